@@ -1,0 +1,64 @@
+// CFile: a file opened by path for unbuffered, synchronous reading. Every failure after the
+// open raises a CFileException that carries the stored name (the full path).
+// The Win32 half is file_win.cpp, the POSIX half file_posix.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "cstring.h"
+#include "exceptions.h"
+
+class CFile {
+ public:
+  enum OpenFlags : unsigned {
+    modeRead = 0x0000,
+    shareDenyWrite = 0x0020,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+    typeBinary = 0x8000,
+  };
+
+#ifdef _WIN32
+  using Handle = void*;  // a Win32 HANDLE
+#else
+  using Handle = int;  // a file descriptor
+#endif
+  static const Handle hFileNull;  // no file held
+
+  CFile();  // no handle, empty stored name
+  // Release: closes the file if a handle is still held. A failing close here is dropped: it
+  // must not replace an error already on its way out, nor end the program.
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // Opens `path` with `flags` (modeRead, shareDenyWrite, modeCreate, modeNoTruncate,
+  // typeBinary). On failure returns false and, when `error` is given, fills it in: the cause
+  // for the OS error, that error code, and the stored full path; a path of 260 bytes or more,
+  // or one whose full form cannot be made, fails as FileErrorCause::BadPath with the path as
+  // given, before the file system is consulted.
+  bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
+
+  // One OS read of up to `count` bytes; returns the count delivered, 0 at the end of the file.
+  unsigned Read(void* buffer, unsigned count);
+
+  // Closes the handle, if any, and resets the object; raises when the OS reports failure.
+  void Close();
+
+  const CString& GetFilePath() const { return m_strFileName; }  // the stored full path
+  Handle GetHandle() const { return m_hFile; }
+
+ private:
+  Handle m_hFile;
+  CString m_strFileName;
+};
+
+// Test seam at the OS-call boundary: the read and close calls that CFile makes. Tests swap
+// them to produce failures the platform cannot produce on demand (a read failing mid-file, a
+// failing close). Each returns 0 on success, else the OS error code (Win32 or errno).
+struct CFileOsCalls {
+  long (*read)(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered);
+  long (*close)(CFile::Handle handle);
+};
+// Installs `calls` and returns the previous ones.
+CFileOsCalls SetCFileOsCalls(CFileOsCalls calls);

@@ -1,0 +1,7 @@
+// Loads one of the framework's texts by identifier (see text_ids.h): from the program's
+// string table on Windows, from the compiled-in table elsewhere.
+#pragma once
+
+// Copies text `id` into `buffer` (at most size - 1 bytes and a terminator) and returns its
+// length in bytes, or 0 when there is no such text (the buffer then holds an empty string).
+int LoadFrameworkString(unsigned id, char* buffer, int size);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A Wine session private to one build tree: a virtual X display (Xvfb), a Wine prefix and a
+# persistent wineserver, all kept under STATE_DIR so that tests never touch a user's own.
+#   session.sh start STATE_DIR   idempotent; prints nothing on success
+#   session.sh stop STATE_DIR    ends the wineserver and the display
+#   session.sh env STATE_DIR     prints the variables that a Wine command of the session needs
+set -euo pipefail
+
+cmd=${1:?usage: session.sh start|stop|env STATE_DIR}
+state=${2:?usage: session.sh start|stop|env STATE_DIR}
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+session_env() {
+  echo "export WINEPREFIX='$state/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=':$(cat "$state/display")'"
+}
+
+xvfb_alive() {
+  [ -s "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null
+}
+
+start() {
+  if ! xvfb_alive; then
+    rm -f "$state/display" "$state/xvfb.pid"
+    # -displayfd picks a free display number and writes it once the server listens.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 9>&- \
+      3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
+    echo $! >"$state/xvfb.pid"
+    for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
+    [ -s "$state/display" ] || { echo "session.sh: Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+  fi
+  eval "$(session_env)"
+  if [ ! -f "$state/prefix/system.reg" ]; then
+    wineboot -i 9>&- </dev/null >"$state/wineboot.log" 2>&1
+  fi
+  # A persistent server makes every later Wine start quick.
+  setsid wineserver -p 9>&- </dev/null >/dev/null 2>&1 || true
+}
+
+stop() {
+  if [ -d "$state/prefix" ]; then
+    WINEPREFIX="$state/prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+  fi
+  if xvfb_alive; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+  rm -f "$state/xvfb.pid" "$state/display"
+}
+
+case "$cmd" in
+  start)
+    # Tests start in parallel: one of them sets the session up, the others wait for it.
+    exec 9>"$state/.lock"
+    flock 9
+    start
+    ;;
+  stop) stop ;;
+  env) session_env ;;
+  *) echo "usage: session.sh start|stop|env STATE_DIR" >&2; exit 2 ;;
+esac
