@@ -1,1 +1,44 @@
-// placeholder
+// The digest of a file by path, and the digest's text.
+#include "filedigest/file_digest.h"
+
+#include "digest/md5.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+
+namespace {
+
+// Read, existing file only, others may read but not write, binary.
+constexpr unsigned kOpenFlags =
+    CFile::modeRead | CFile::shareDenyWrite | CFile::modeNoTruncate | CFile::typeBinary;  // 0xA020
+constexpr unsigned kChunkSize = 1024;
+
+}  // namespace
+
+Digest ComputeFileDigest(const char* path) {
+  CFile file;  // released on every way out, which closes the file if it is still open
+  CFileException error(FileErrorCause::None, 0, nullptr);
+  if (!file.Open(path, kOpenFlags, &error)) {
+    throw static_cast<CException*>(new CFileException(error));
+  }
+
+  Md5State state;
+  md5_begin(state);
+  unsigned char chunk[kChunkSize];
+  // Only a read of 0 bytes ends the file: a pipe may deliver short reads before its end.
+  for (;;) {
+    unsigned count = file.Read(chunk, kChunkSize);
+    if (count == 0) break;
+    md5_add(state, chunk, static_cast<int32_t>(count));
+  }
+  file.Close();  // before the digest is finished: a failed close yields no digest
+
+  Digest digest;
+  md5_end(state, digest.data());
+  return digest;
+}
+
+CString FormatDigestText(const Digest& digest) {
+  CString text("0x");
+  for (unsigned char byte : digest) text.AppendFormat("%02X", static_cast<unsigned>(byte));
+  return text;
+}

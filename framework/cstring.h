@@ -46,6 +46,7 @@ class CString {
 };
 
 // Test seam: the allocator behind every CString. Tests install one that fails to make memory
-// run out on demand; nullptr restores the default. Returns the previous one.
+// run out on demand; nullptr restores the default. Returns the previous one. An allocator
+// returns memory that std::free releases, or null for out of memory.
 using CStringAllocator = void* (*)(std::size_t size);
 CStringAllocator SetCStringAllocator(CStringAllocator allocator);

@@ -32,11 +32,11 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // Opens `path` with `flags` (modeRead, shareDenyWrite, modeCreate, modeNoTruncate,
-  // typeBinary). On failure returns false and, when `error` is given, fills it in: the cause
-  // for the OS error, that error code, and the stored full path; a path of 260 bytes or more,
-  // or one whose full form cannot be made, fails as FileErrorCause::BadPath with the path as
-  // given, before the file system is consulted.
+  // Opens the existing file `path` for reading with `flags` (modeRead, shareDenyWrite,
+  // modeNoTruncate, typeBinary; modeCreate is not honoured: nothing is created). On failure returns
+  // false and, when `error` is given, fills it in: the cause for the OS error, that error code, and
+  // the stored full path; a path of 260 bytes or more, or one whose full form cannot be made, fails
+  // as FileErrorCause::BadPath with the path as given, before the file system is consulted.
   bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
 
   // One OS read of up to `count` bytes; returns the count delivered, 0 at the end of the file.

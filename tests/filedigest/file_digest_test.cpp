@@ -1,0 +1,302 @@
+// ComputeFileDigest and FormatDigestText on real files in a scratch folder. Faults that the
+// platform cannot produce on demand (a read failing mid-file, a failing close) go through the
+// CFile OS-call seam; those tests say "Seam" in their names.
+#include "filedigest/file_digest.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "scratch.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
+namespace {
+
+using scratch::kSep;
+
+std::string DigestText(const std::string& path) {
+  return FormatDigestText(ComputeFileDigest(path.c_str())).GetString();
+}
+
+// What a failed ComputeFileDigest raised.
+struct Raised {
+  bool file_error = false;
+  FileErrorCause cause = FileErrorCause::None;
+  long os_error = 0;
+  std::string name;
+  std::string text;  // the report's text
+};
+
+Raised DigestError(const std::string& path) {
+  Raised raised;
+  try {
+    ComputeFileDigest(path.c_str());
+    ADD_FAILURE() << "no error for " << path;
+  } catch (CException* e) {
+    std::unique_ptr<CException, void (*)(CException*)> guard(e, [](CException* x) { x->Delete(); });
+    auto* file_error = dynamic_cast<CFileException*>(e);
+    if (file_error == nullptr) {
+      ADD_FAILURE() << "not a file error";
+      return raised;
+    }
+    raised.file_error = true;
+    raised.cause = file_error->m_cause;
+    raised.os_error = file_error->m_lOsError;
+    raised.name = file_error->m_strFileName.GetString();
+    char text[512];
+    EXPECT_TRUE(file_error->GetErrorMessage(text, sizeof text));
+    raised.text = text;
+  }
+  return raised;
+}
+
+TEST(ComputeFileDigest, KnownDigestsAroundTheChunkSize) {
+  // Digests of scratch::PatternBytes taken with an independent MD5 tool.
+  const struct {
+    std::size_t size;
+    const char* text;
+  } cases[] = {
+      {0, "0xD41D8CD98F00B204E9800998ECF8427E"},
+      {1, "0x93B885ADFE0DA089CDF634904FD59F71"},
+      {1023, "0x29AB84C1EB14D1782C1043EEFEF4BFBE"},
+      {1024, "0xF4526B2F9CCB8DE6F316C45472007BB9"},
+      {1025, "0xF65F93256D188D5DC5FF7AC14D777EAE"},
+      {2049, "0x62FEF0952817B6CFEABBCDCF230A90FA"},
+      {3 * 1048576 + 7, "0xA3EEA9C0C03ABF919F44AE56B09F63E1"},
+  };
+  scratch::Folder folder;
+  for (const auto& c : cases) {
+    const std::string path = folder.Path("size" + std::to_string(c.size));
+    scratch::WriteBytes(path, scratch::PatternBytes(c.size));
+    EXPECT_EQ(c.text, DigestText(path)) << c.size << " bytes";
+    // A second call reads the file again from its start.
+    EXPECT_EQ(c.text, DigestText(path)) << c.size << " bytes, second call";
+  }
+}
+
+TEST(ComputeFileDigest, AbcGivesTheRfcDigestText) {
+  scratch::Folder folder;
+  scratch::WriteBytes(folder.Path("abc"), "abc");
+  EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", DigestText(folder.Path("abc")));
+}
+
+TEST(FormatDigestText, TwoUppercaseDigitsPerByteWithLeadingZeros) {
+  const Digest digest = {0x00, 0x01, 0x0F, 0x10, 0x7F, 0x80, 0x9A, 0xAB,
+                         0xBC, 0xCD, 0xDE, 0xEF, 0xF0, 0xFE, 0xFF, 0x5A};
+  CString text = FormatDigestText(digest);
+  EXPECT_STREQ("0x00010F107F809AABBCCDDEEFF0FEFF5A", text.GetString());
+  EXPECT_EQ(34, text.GetLength());
+}
+
+TEST(FormatDigestText, SeamOutOfMemoryRaisesTheSharedMemoryError) {
+  CStringAllocator previous = SetCStringAllocator([](std::size_t) -> void* { return nullptr; });
+  CException* raised = nullptr;
+  try {
+    FormatDigestText(Digest{});
+  } catch (CException* e) {
+    raised = e;
+  }
+  SetCStringAllocator(previous);
+  ASSERT_NE(nullptr, raised);
+  EXPECT_NE(nullptr, dynamic_cast<CMemoryException*>(raised));
+  char text[128];
+  EXPECT_TRUE(raised->GetErrorMessage(text, sizeof text));
+  EXPECT_STREQ("Out of memory.", text);
+  raised->Delete();  // the shared instance: must survive this
+}
+
+std::string NotFoundText(const std::string& name) { return name + " was not found."; }
+std::string BadPathText(const std::string& name) { return name + " contains an invalid path."; }
+std::string AccessDeniedText(const std::string& name) {
+  return "Access to " + name + " was denied.";
+}
+
+// A path of `length` bytes: `start` followed by a long last component.
+std::string PathOfLength(const std::string& start, std::size_t length) {
+  return start + std::string(length - start.size(), 'n');
+}
+
+TEST(ComputeFileDigest, FailedOpenRaisesItsOwnCauseWithTheFullPath) {
+  scratch::Folder folder;
+  scratch::MakeFolder(folder.Path("sub"));
+  const std::string full = folder.Full() + kSep;
+  const std::string absolute_259 = PathOfLength(full, 259);
+  // Short enough as given, but its full form needs 260 bytes or more.
+  const std::string relative_too_long_when_full =
+      PathOfLength(folder.Relative() + kSep, 260 - scratch::CurrentFolder().size());
+
+  const struct {
+    const char* what;
+    std::string path;
+    FileErrorCause cause;
+    std::string text;
+    bool exists = false;  // a folder, there before and after
+  } cases[] = {
+      {"missing file", folder.Path("missing"), FileErrorCause::NotFound,
+       NotFoundText(full + "missing")},
+#ifdef _WIN32
+      {"missing folder", folder.Path("nodir") + kSep + "x", FileErrorCause::BadPath,
+       BadPathText(full + "nodir" + kSep + "x")},
+#else
+      {"missing folder", folder.Path("nodir") + kSep + "x", FileErrorCause::NotFound,
+       NotFoundText(full + "nodir" + kSep + "x")},
+#endif
+      {"folder", folder.Path("sub"), FileErrorCause::AccessDenied, AccessDeniedText(full + "sub"),
+       true},
+      {"dot and dot-dot resolved as text",
+       folder.Path("sub") + kSep + "." + kSep + ".." + kSep + "missing", FileErrorCause::NotFound,
+       NotFoundText(full + "missing")},
+      {"259 bytes is still opened", absolute_259, FileErrorCause::NotFound,
+       NotFoundText(absolute_259)},
+      {"260 bytes as given", PathOfLength(full, 260), FileErrorCause::BadPath,
+       BadPathText(PathOfLength(full, 260))},
+      {"260 bytes when made full", relative_too_long_when_full, FileErrorCause::BadPath,
+       BadPathText(relative_too_long_when_full)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raised raised = DigestError(c.path);
+    EXPECT_TRUE(raised.file_error);
+    EXPECT_EQ(c.cause, raised.cause);
+    EXPECT_EQ(c.text, raised.text);
+    EXPECT_EQ(c.exists, scratch::Exists(c.path)) << "the open created " << c.path;
+  }
+}
+
+TEST(ComputeFileDigest, NamesWithPercentSignsAndOutsideAsciiPassVerbatim) {
+  scratch::Folder folder;
+  const char* names[] = {"p%1.txt", "100% %s %d %%1 %n.bin", "%1%1", "日本語 ü%1.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    scratch::WriteBytes(folder.Path(name), "abc");
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", DigestText(folder.Path(name)));
+    const std::string missing = std::string("missing ") + name;
+    Raised raised = DigestError(folder.Path(missing));
+    EXPECT_EQ(FileErrorCause::NotFound, raised.cause);
+    EXPECT_EQ(NotFoundText(folder.Full() + kSep + missing), raised.text);
+    EXPECT_FALSE(scratch::Exists(folder.Path(missing)));
+  }
+}
+
+// --- The OS-call seam -------------------------------------------------------------------------
+
+#ifdef _WIN32
+constexpr long kLockViolation = 33;  // ERROR_LOCK_VIOLATION
+constexpr long kCrcError = 23;       // ERROR_CRC
+bool HandleIsOpen(CFile::Handle h) {
+  DWORD flags;
+  return GetHandleInformation(h, &flags) != 0;
+}
+#else
+constexpr long kLockViolation = ENOLCK;
+constexpr long kCrcError = EIO;
+bool HandleIsOpen(CFile::Handle h) { return fcntl(h, F_GETFD) != -1; }
+#endif
+
+// Swaps the OS calls for the test's lifetime: reads fail from read number `fail_read` on
+// (0: never) with `read_error`; closes really close and then report `close_error`.
+class SeamCalls {
+ public:
+  SeamCalls(int fail_read, long read_error, long close_error) {
+    s_fail_read = fail_read;
+    s_read_error = read_error;
+    s_close_error = close_error;
+    s_reads = 0;
+    s_closed.clear();
+    s_real = SetCFileOsCalls({Read, Close});
+  }
+  ~SeamCalls() { SetCFileOsCalls(s_real); }
+
+  static std::vector<CFile::Handle> s_closed;
+  static CFile::Handle s_read_handle;
+
+ private:
+  static long Read(CFile::Handle h, void* buffer, unsigned count, unsigned* delivered) {
+    s_read_handle = h;
+    if (s_fail_read != 0 && ++s_reads >= s_fail_read) return s_read_error;
+    return s_real.read(h, buffer, count, delivered);
+  }
+  static long Close(CFile::Handle h) {
+    s_closed.push_back(h);
+    long real = s_real.close(h);
+    return real != 0 ? real : s_close_error;
+  }
+  static inline CFileOsCalls s_real;
+  static inline int s_fail_read, s_reads;
+  static inline long s_read_error, s_close_error;
+};
+std::vector<CFile::Handle> SeamCalls::s_closed;
+CFile::Handle SeamCalls::s_read_handle;
+
+TEST(ComputeFileDigest, SeamReadFailingMidFileClosesTheFileAndYieldsNoDigest) {
+  scratch::Folder folder;
+  const std::string path = folder.Path("data");
+  scratch::WriteBytes(path, scratch::PatternBytes(5000));
+  const struct {
+    long code;
+    FileErrorCause cause;
+    const char* text_start;
+  } cases[] = {
+      {kLockViolation, FileErrorCause::LockViolation,
+       "A locking violation occurred while accessing "},
+      {kCrcError, FileErrorCause::HardwareIo, "A hardware I/O error was reported while accessing "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SeamCalls seam(/*fail_read=*/3, c.code, /*close_error=*/0);
+    Raised raised = DigestError(path);
+    EXPECT_EQ(c.cause, raised.cause);
+    EXPECT_EQ(c.code, raised.os_error);
+    EXPECT_EQ(c.text_start + folder.Full() + kSep + "data.", raised.text);
+    ASSERT_EQ(1u, SeamCalls::s_closed.size());
+    EXPECT_EQ(SeamCalls::s_read_handle, SeamCalls::s_closed[0]);
+  }
+}
+
+TEST(ComputeFileDigest, SeamCloseFailingDuringReleaseKeepsTheReadError) {
+  scratch::Folder folder;
+  const std::string path = folder.Path("data");
+  scratch::WriteBytes(path, scratch::PatternBytes(3000));
+  SeamCalls seam(/*fail_read=*/2, kLockViolation, /*close_error=*/kCrcError);
+  Raised raised = DigestError(path);
+  EXPECT_EQ(FileErrorCause::LockViolation, raised.cause);
+  EXPECT_EQ(kLockViolation, raised.os_error);
+  EXPECT_EQ(folder.Full() + kSep + "data", raised.name);
+  ASSERT_EQ(1u, SeamCalls::s_closed.size());
+  EXPECT_FALSE(HandleIsOpen(SeamCalls::s_closed[0]));
+}
+
+TEST(ComputeFileDigest, SeamCloseFailingAfterTheLastReadRaisesWithTheStoredName) {
+  scratch::Folder folder;
+  const std::string path = folder.Path("data");
+  scratch::WriteBytes(path, scratch::PatternBytes(2048));
+  SeamCalls seam(/*fail_read=*/0, 0, /*close_error=*/kCrcError);
+  Raised raised = DigestError(path);
+  EXPECT_EQ(FileErrorCause::HardwareIo, raised.cause);
+  EXPECT_EQ(kCrcError, raised.os_error);
+  EXPECT_EQ(folder.Full() + kSep + "data", raised.name);
+  // Closed once by Close(); the release afterwards touches no file.
+  EXPECT_EQ(1u, SeamCalls::s_closed.size());
+}
+
+TEST(ComputeFileDigest, ReleaseClosesTheFileAfterEveryDigest) {
+  scratch::Folder folder;
+  const std::string path = folder.Path("data");
+  scratch::WriteBytes(path, scratch::PatternBytes(1500));
+  SeamCalls seam(/*fail_read=*/0, 0, /*close_error=*/0);
+  DigestText(path);
+  ASSERT_EQ(1u, SeamCalls::s_closed.size());
+  EXPECT_FALSE(HandleIsOpen(SeamCalls::s_closed[0]));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace scratch {
+
+std::string CurrentFolder() {
+  char buffer[4096];
+#ifdef _WIN32
+  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (n == 0 || n >= sizeof buffer) throw std::runtime_error("GetCurrentDirectoryA");
+#else
+  if (getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd");
+#endif
+  return buffer;
+}
+
+Folder::Folder() {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  m_relative = std::string("scratch-") + info->test_suite_name() + "-" + info->name();
+  for (char& c : m_relative) {
+    if (c == '/') c = '_';
+  }
+  std::filesystem::remove_all(m_relative);
+  MakeFolder(m_relative);
+}
+
+Folder::~Folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_relative, ignored);
+}
+
+bool Exists(const std::string& path) {
+#ifdef _WIN32
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+#endif
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileA " + path);
+  DWORD written = 0;
+  BOOL ok = bytes.empty() ||
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  if (!ok || written != bytes.size()) throw std::runtime_error("WriteFile " + path);
+#else
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("open " + path);
+  ssize_t written = bytes.empty() ? 0 : write(fd, bytes.data(), bytes.size());
+  close(fd);
+  if (written != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write " + path);
+#endif
+}
+
+void MakeFolder(const std::string& path) {
+#ifdef _WIN32
+  if (!CreateDirectoryA(path.c_str(), nullptr)) throw std::runtime_error("mkdir " + path);
+#else
+  if (mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir " + path);
+#endif
+}
+
+std::string PatternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 1024) & 0xFF);
+  return bytes;
+}
+
+}  // namespace scratch

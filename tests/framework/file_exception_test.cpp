@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/exceptions.h"
+
+namespace {
+
+using C = FileErrorCause;
+
+TEST(CFileException, Win32CodeTableHasExactlyTheListedCodes) {
+  // Cause by cause, the Win32 codes that have one of their own.
+  const std::map<C, std::vector<long>> listed = {
+      {C::None, {0}},
+      {C::NotFound, {2, 6, 18, 107}},
+      {C::BadPath,
+       {3, 15, 17, 34, 52, 53, 55, 67, 70, 85, 111, 123, 124, 125, 144, 154, 161, 206, 208, 267}},
+      {C::TooManyOpenFiles, {4, 36, 68, 113}},
+      {C::AccessDenied, {5, 12, 19, 29, 54, 58, 64, 65, 71, 80, 82, 86, 170, 183, 999}},
+      {C::InvalidHandle, {11, 26, 60, 66, 114, 182, 191, 193}},
+      {C::RemoveCurrentDir, {16, 145}},
+      {C::DirectoryFull, {62}},
+      {C::BadSeek, {24, 25, 27, 30, 131, 132}},
+      {C::HardwareIo, {20, 21, 22, 23, 57, 59, 88, 117, 995, 996, 997}},
+      {C::SharingViolation, {32}},
+      {C::LockViolation, {33, 108, 167}},
+      {C::DiskFull, {39, 112}},
+      {C::EndOfFile, {38}},
+  };
+  std::map<long, C> expected;
+  for (const auto& [cause, codes] : listed) {
+    for (long code : codes) expected[code] = cause;
+  }
+  ASSERT_EQ(79u, expected.size());
+  // Every code from -5 to 1100: the listed ones map to their cause, all others to Generic.
+  for (long code = -5; code <= 1100; ++code) {
+    auto it = expected.find(code);
+    C want = it == expected.end() ? C::Generic : it->second;
+    EXPECT_EQ(want, CFileException::Win32ErrorToCause(code)) << "code " << code;
+  }
+  for (long code : {-1L, -2147483647L - 1, 1000L, 1392L, 2147483647L}) {
+    EXPECT_EQ(C::Generic, CFileException::Win32ErrorToCause(code)) << "code " << code;
+  }
+}
+
+#ifdef _WIN32
+TEST(CFileException, OsCodesAreWin32Codes) {
+  EXPECT_EQ(C::SharingViolation, CFileException::OsErrorToCause(32));
+  EXPECT_EQ(C::LockViolation, CFileException::OsErrorToCause(33));
+}
+#else
+TEST(CFileException, OsCodesAreErrnoValues) {
+  const struct {
+    long code;
+    C cause;
+  } cases[] = {
+      {ENOENT, C::NotFound},         {ENOTDIR, C::BadPath},      {ENAMETOOLONG, C::BadPath},
+      {ELOOP, C::BadPath},           {EACCES, C::AccessDenied},  {EPERM, C::AccessDenied},
+      {EROFS, C::AccessDenied},      {EISDIR, C::AccessDenied},  {EMFILE, C::TooManyOpenFiles},
+      {ENFILE, C::TooManyOpenFiles}, {EIO, C::HardwareIo},       {ENOSPC, C::DiskFull},
+      {EBADF, C::InvalidHandle},     {ENOLCK, C::LockViolation}, {EINVAL, C::Generic},
+      {EAGAIN, C::Generic},          {-1, C::Generic},           {100000, C::Generic},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.cause, CFileException::OsErrorToCause(c.code)) << "errno " << c.code;
+  }
+}
+#endif
+
+TEST(CFileException, ThrowOsErrorRaisesNothingForZero) {
+  EXPECT_NO_THROW(CFileException::ThrowOsError(0, "name"));
+}
+
+TEST(CFileException, ThrowOsErrorCarriesCauseCodeAndName) {
+#ifdef _WIN32
+  const long code = 5;  // ERROR_ACCESS_DENIED
+#else
+  const long code = EACCES;
+#endif
+  CException* raised = nullptr;
+  try {
+    CFileException::ThrowOsError(code, "C:\\x");
+  } catch (CException* e) {
+    raised = e;
+  }
+  auto* file_error = dynamic_cast<CFileException*>(raised);
+  ASSERT_NE(nullptr, file_error);
+  EXPECT_EQ(C::AccessDenied, file_error->m_cause);
+  EXPECT_EQ(code, file_error->m_lOsError);
+  EXPECT_STREQ("C:\\x", file_error->m_strFileName.GetString());
+  raised->Delete();
+}
+
+std::string Text(C cause, const char* name, unsigned size = 512) {
+  CFileException error(cause, 0, name);
+  std::string buffer(size, '#');
+  EXPECT_TRUE(error.GetErrorMessage(buffer.data(), size));
+  return buffer.c_str();
+}
+
+TEST(CFileException, TextForEveryCause) {
+  const char* name = "C:\\dir\\f.txt";
+  const struct {
+    C cause;
+    const char* text;
+  } cases[] = {
+      {C::None, "No error occurred."},
+      {C::Generic, "An unknown error occurred while accessing C:\\dir\\f.txt."},
+      {C::NotFound, "C:\\dir\\f.txt was not found."},
+      {C::BadPath, "C:\\dir\\f.txt contains an invalid path."},
+      {C::TooManyOpenFiles,
+       "C:\\dir\\f.txt could not be opened because there are too many open files."},
+      {C::AccessDenied, "Access to C:\\dir\\f.txt was denied."},
+      {C::InvalidHandle, "An invalid file handle was associated with C:\\dir\\f.txt."},
+      {C::RemoveCurrentDir,
+       "C:\\dir\\f.txt could not be removed because it is the current directory."},
+      {C::DirectoryFull, "C:\\dir\\f.txt could not be created because the directory is full."},
+      {C::BadSeek, "Seek failed on C:\\dir\\f.txt"},
+      {C::HardwareIo, "A hardware I/O error was reported while accessing C:\\dir\\f.txt."},
+      {C::SharingViolation, "A sharing violation occurred while accessing C:\\dir\\f.txt."},
+      {C::LockViolation, "A locking violation occurred while accessing C:\\dir\\f.txt."},
+      {C::DiskFull, "Disk full while accessing C:\\dir\\f.txt."},
+      {C::EndOfFile, "An attempt was made to access C:\\dir\\f.txt past its end."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, Text(c.cause, name));
+}
+
+TEST(CFileException, NamesAreInsertedVerbatim) {
+  EXPECT_EQ("Access to /t/%1.txt was denied.", Text(C::AccessDenied, "/t/%1.txt"));
+  EXPECT_EQ("100% %s %d %%1 %n was not found.", Text(C::NotFound, "100% %s %d %%1 %n"));
+  EXPECT_EQ("%1%1 was not found.", Text(C::NotFound, "%1%1"));
+  EXPECT_EQ("日本語 ü was not found.", Text(C::NotFound, "日本語 ü"));
+}
+
+TEST(CFileException, EmptyNameIsAnUnnamedFile) {
+  EXPECT_EQ("an unnamed file was not found.", Text(C::NotFound, ""));
+  EXPECT_EQ("an unnamed file was not found.", Text(C::NotFound, nullptr));
+  EXPECT_EQ("Access to an unnamed file was denied.", Text(C::AccessDenied, ""));
+}
+
+TEST(CFileException, LongTextIsCutTo511BytesOnACharacterBoundary) {
+  // "Access to " is 10 bytes; the name puts a character of `width` bytes across byte 511.
+  const struct {
+    const char* character;
+    std::size_t width;
+  } characters[] = {{"\xC3\xBC", 2}, {"\xE6\x97\xA5", 3}, {"\xF0\x9F\x98\x80", 4}};
+  for (const auto& ch : characters) {
+    // The character starts `before` bytes before the cut: from wholly after it (0) to wholly
+    // before it (width); in between it straddles the cut and is dropped whole.
+    for (std::size_t before = 0; before <= ch.width; ++before) {
+      std::string name(511 - before - 10, 'a');
+      name += ch.character;
+      name += std::string(100, 'b');
+      const std::string whole = "Access to " + name + " was denied.";
+      const bool straddles = before > 0 && before < ch.width;
+      const std::size_t want = straddles ? 511 - before : 511;
+      EXPECT_EQ(whole.substr(0, want), Text(C::AccessDenied, name.c_str()))
+          << ch.width << "-byte character starting " << before << " bytes before the cut";
+    }
+  }
+  // Plain ASCII is cut at exactly 511 bytes.
+  const std::string name(600, 'x');
+  EXPECT_EQ(("Access to " + name).substr(0, 511), Text(C::AccessDenied, name.c_str()));
+}
+
+TEST(CFileException, SmallBuffersHoldWhatFits) {
+  EXPECT_EQ("Acc", Text(C::AccessDenied, "n", 4));
+  EXPECT_EQ("", Text(C::AccessDenied, "n", 1));
+  EXPECT_EQ("", Text(C::NotFound, "\xC3\xBC", 2));  // half a character is dropped
+  EXPECT_EQ("\xC3\xBC", Text(C::NotFound, "\xC3\xBC", 3));
+}
+
+}  // namespace
