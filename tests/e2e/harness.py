@@ -1,0 +1,275 @@
+"""Runs the real HashDrop.exe under Wine on a virtual X display and looks at it from outside.
+
+Pieces: the Wine session of the build tree (tests/wine/session.sh), the probe (probe.exe, a Win32
+command server in the same prefix that reads windows and boxes), and the XDND drop source
+(xdnd.py). Every wait has a deadline; nothing sleeps a fixed time to let the program catch up.
+
+The tests and bench scripts find their inputs in the environment:
+  HASHDROP_EXE, HASHDROP_PROBE    the program and the probe
+  HASHDROP_WINE_STATE             the session's state folder (display, prefix)
+  HASHDROP_ARTIFACTS              where screenshots go
+"""
+
+import json
+import os
+import queue
+import shlex
+import subprocess
+import threading
+import time
+
+from xdnd import DropSource
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+SESSION = os.path.join(REPO, "tests", "wine", "session.sh")
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def poll(check, timeout, what, interval=0.02):
+    """Calls check until it returns something true, and returns that; fails after timeout s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Timeout("expected %s within %.1f s" % (what, timeout))
+        time.sleep(interval)
+
+
+def from_env(name):
+    value = os.environ.get(name)
+    if not value:
+        raise SystemExit("%s is not set (ctest sets it; see tests/e2e/CMakeLists.txt)" % name)
+    return value
+
+
+def unix_to_wine(path):
+    """The name under which the program sees a Unix path: Wine's drive Z: is the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Session:
+    """The build tree's Wine session: started if needed, its variables for child processes."""
+
+    def __init__(self, state):
+        self.state = state
+        subprocess.run([SESSION, "start", state], check=True, timeout=120)
+        words = shlex.split(
+            subprocess.run(
+                [SESSION, "env", state], check=True, capture_output=True, text=True, timeout=10
+            ).stdout
+        )
+        self.env = dict(os.environ)
+        for word in words:
+            if "=" in word:
+                key, value = word.split("=", 1)
+                self.env[key] = value
+        self.display = self.env["DISPLAY"]
+        self._drops = None
+
+    def stop(self):
+        subprocess.run([SESSION, "stop", self.state], timeout=60)
+
+    def drop(self, xid, paths):
+        if self._drops is None:
+            self._drops = DropSource(self.display)
+        self._drops.drop(xid, paths)
+
+    def xdotool(self, *args):
+        return subprocess.run(
+            ["xdotool", *args], env=self.env, check=True, capture_output=True, text=True, timeout=10
+        ).stdout
+
+    def x_windows(self, title):
+        """X windows whose name is exactly title (none is no error)."""
+        found = subprocess.run(
+            ["xdotool", "search", "--name", "^%s$" % title], env=self.env, capture_output=True,
+            text=True, timeout=10,
+        )
+        return found.stdout.split() if found.returncode == 0 else []
+
+    def screenshot(self, path):
+        subprocess.run(
+            ["import", "-window", "root", path], env=self.env, check=True, timeout=30,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        )
+        return path
+
+    def close(self):
+        if self._drops is not None:
+            self._drops.close()
+            self._drops = None
+
+
+class ProbeError(AssertionError):
+    pass
+
+
+class Probe:
+    """probe.exe under Wine: one command line in, one JSON line out."""
+
+    def __init__(self, session, probe_exe):
+        self.proc = subprocess.Popen(
+            ["wine", probe_exe],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            env=session.env,
+            text=True,
+            encoding="utf-8",
+            errors="surrogateescape",
+        )
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def ask(self, *words, timeout=30):
+        self.proc.stdin.write(" ".join(str(w) for w in words) + "\n")
+        self.proc.stdin.flush()
+        try:
+            line = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise Timeout("the probe did not answer %r within %d s" % (words, timeout)) from None
+        if line is None:
+            raise ProbeError("the probe ended while asked %r" % (words,))
+        answer = json.loads(line)
+        if not answer.get("ok"):
+            raise ProbeError("probe %r: %s" % (words, answer.get("error")))
+        return answer
+
+    def close(self):
+        try:
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.flush()
+            self.proc.wait(timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+
+
+class Outcome:
+    """What one drop did: the field's text afterwards and the boxes it showed."""
+
+    def __init__(self, field, boxes):
+        self.field = field
+        self.boxes = boxes
+
+    def __repr__(self):
+        return "field %r, boxes %r" % (self.field, [(b["title"], b["text"]) for b in self.boxes])
+
+
+class Program:
+    """One running instance of the program: its window, its process, drops and boxes."""
+
+    START_TIMEOUT = 30
+
+    def __init__(self, session, probe, exe):
+        self.session = session
+        self.probe = probe
+        self.exe = exe
+        known = {w["hwnd"] for w in probe.ask("list")["windows"]}
+        self.proc = subprocess.Popen(
+            ["wine", exe],
+            cwd=os.path.dirname(exe),
+            env=session.env,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+
+        def new_window():
+            if self.proc.poll() is not None:
+                raise AssertionError("%s ended at start, status %s" % (exe, self.proc.returncode))
+            fresh = [w for w in probe.ask("list")["windows"] if w["hwnd"] not in known]
+            return fresh[0] if fresh else None
+
+        window = poll(new_window, self.START_TIMEOUT, "a window titled MD5 from %s" % exe, 0.1)
+        self.hwnd, self.pid, self.xid = window["hwnd"], window["pid"], window["xid"]
+
+    # Looking
+    def field(self):
+        return self.probe.ask("field", self.hwnd)
+
+    def text(self):
+        return self.field()["text"]
+
+    def boxes(self):
+        return self.probe.ask("boxes", self.pid, self.hwnd)["boxes"]
+
+    def sync(self, timeout=60):
+        self.probe.ask("sync", self.hwnd, int(timeout * 1000), timeout=timeout + 10)
+
+    def settle(self, timeout=60):
+        """Returns once every drop so far has been handled or is showing its box. Twice: a message
+        box is shown only when its own loop first finds the queue empty, after the first sync."""
+        self.sync(timeout)
+        self.sync(timeout)
+
+    def stats(self):
+        return self.probe.ask("stats", self.pid)
+
+    # Acting
+    def drop(self, *paths):
+        self.session.drop(self.xid, list(paths))
+
+    def dismiss(self, box, timeout=10):
+        self.probe.ask("dismiss", box["hwnd"])
+        poll(
+            lambda: all(b["hwnd"] != box["hwnd"] for b in self.boxes()),
+            timeout,
+            "the box %r to close after OK" % box["text"],
+        )
+
+    def drop_and_settle(self, *paths, timeout=60):
+        """Drops, waits until the program has handled the drop, reads and dismisses every box it
+        showed, and returns the Outcome."""
+        self.drop(*paths)
+        self.settle(timeout)
+        shown = []
+        while True:
+            boxes = self.boxes()
+            if not boxes:
+                break
+            for box in boxes:
+                shown.append(box)
+                self.dismiss(box)
+            self.settle(timeout)
+        return Outcome(self.text(), shown)
+
+    def focus_keyboard(self):
+        """Gives the window the X input focus, so that key presses reach it (no window manager)."""
+        self.session.xdotool("windowfocus", str(self.xid))
+        poll(
+            lambda: self.session.xdotool("getwindowfocus").strip() == str(self.xid)
+            and self.field()["active"] == self.hwnd,
+            10,
+            "the X focus and the active window on the dialog",
+        )
+
+    def keys(self, *keys):
+        self.session.xdotool("key", "--delay", "20", *keys)
+
+    def close_request(self):
+        self.probe.ask("close", self.hwnd)
+
+    def wait_exit(self, timeout=15):
+        """True when the process has ended within timeout s (Wine takes ~2 s without a WM)."""
+        try:
+            self.proc.wait(timeout=timeout)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=10)

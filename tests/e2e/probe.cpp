@@ -1,0 +1,446 @@
+// A command server that looks at HashDrop from outside, as another Win32 program of the same Wine
+// prefix: the end-to-end tests and the load script drive it over stdin/stdout, one command per
+// line, one JSON object per answer, so that one probe serves a thousand drops.
+//
+//   list                      visible top-level dialogs titled "MD5": hwnd, pid, X window
+//   field HWND                the field's text (UTF-8), style and whether it has the focus
+//   sync HWND MS              waits (up to MS) until the program has handled every message posted
+//                             to it so far: a drop's WM_DROPFILES included
+//   selection HWND            the field's selection (start, end)
+//   geometry HWND             the window's rect and the primary monitor's work area
+//   boxes PID MAIN_HWND       visible dialogs of the process other than MAIN_HWND (message boxes)
+//   dismiss BOX_HWND          presses the box's OK button
+//   close HWND                posts a close request (WM_SYSCOMMAND, SC_CLOSE)
+//   stats PID                 handle count (two ways) and memory of the process
+//   alive PID                 whether the process still runs
+//   hold PATH                 opens PATH for writing, sharing read and write, until "release"
+//   release                   closes every file that "hold" opened
+//   quit
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string ToUtf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  if (text.empty()) return {};
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Reads a window's text through WM_GETTEXT, which Wine marshals across processes.
+std::string WindowText(HWND hwnd) {
+  LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT copied =
+      SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(copied));
+  return ToUtf8(text);
+}
+
+std::string ClassName(HWND hwnd) {
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+DWORD ProcessOf(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  return pid;
+}
+
+HWND ParseHwnd(std::istream& in) {
+  unsigned long long value = 0;
+  in >> value;
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+}
+
+std::string Num(HWND hwnd) { return std::to_string(reinterpret_cast<uintptr_t>(hwnd)); }
+
+std::string Rect(const RECT& r) {
+  std::ostringstream out;
+  out << "[" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "]";
+  return out.str();
+}
+
+std::string Fail(const std::string& why) { return "{\"ok\":false,\"error\":" + Quote(why) + "}"; }
+
+std::vector<HWND> TopLevelDialogs() {
+  std::vector<HWND> found;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        if (IsWindowVisible(hwnd) && ClassName(hwnd) == "#32770")
+          reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::string List() {
+  std::string out = "{\"ok\":true,\"windows\":[";
+  bool first = true;
+  for (HWND hwnd : TopLevelDialogs()) {
+    if (WindowText(hwnd) != "MD5") continue;
+    out += first ? "" : ",";
+    first = false;
+    // Wine keeps the X window of a top-level window in this window property.
+    auto xid = reinterpret_cast<uintptr_t>(GetPropA(hwnd, "__wine_x11_whole_window"));
+    out += "{\"hwnd\":" + Num(hwnd) + ",\"pid\":" + std::to_string(ProcessOf(hwnd)) +
+           ",\"xid\":" + std::to_string(xid) + "}";
+  }
+  return out + "]}";
+}
+
+std::string Field(HWND dialog) {
+  HWND field = GetDlgItem(dialog, 1000);
+  if (!field) return Fail("no control 1000");
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  bool known = GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+  return "{\"ok\":true,\"text\":" + Quote(WindowText(field)) +
+         ",\"style\":" + std::to_string(GetWindowLongW(field, GWL_STYLE)) +
+         ",\"focus\":" + (known ? Num(info.hwndFocus) : std::string("null")) +
+         ",\"active\":" + (known ? Num(info.hwndActive) : std::string("null")) +
+         ",\"field\":" + Num(field) + "}";
+}
+
+std::pair<DWORD, DWORD> Selection(HWND field) {
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {start, end};
+}
+
+// Posts a selection change to the field behind whatever the program's queue already holds and
+// waits until the field shows it: the thread's posted messages are handled in order, also by the
+// modal loop of a message box, so by then an earlier drop has been handled or is showing its box.
+std::string Sync(HWND dialog, DWORD timeout_ms) {
+  static DWORD round = 0;
+  HWND field = GetDlgItem(dialog, 1000);
+  if (!field) return Fail("no control 1000");
+  std::pair<DWORD, DWORD> before = Selection(field);
+  // Any field text has at least 20 characters; pick a one-character selection unlike the current
+  // one and unlike the caret at 0 that each sync leaves behind.
+  DWORD start = 0;
+  do start = 1 + round++ % 18;
+  while (before.first == start);
+  PostMessageW(field, EM_SETSEL, start, start + 1);
+  DWORD deadline = GetTickCount() + timeout_ms;
+  while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    DWORD_PTR ignored = 0;
+    DWORD left = deadline - GetTickCount();
+    DWORD packed = 0;
+    if (SendMessageTimeoutW(field, EM_GETSEL, 0, 0, SMTO_NORMAL, left, &ignored)) {
+      packed = static_cast<DWORD>(ignored);
+      if (LOWORD(packed) == start && HIWORD(packed) == start + 1) {
+        PostMessageW(field, EM_SETSEL, 0, 0);  // no stray highlight in screenshots
+        return "{\"ok\":true}";
+      }
+    }
+    Sleep(5);
+  }
+  return Fail("the program did not handle its queue within " + std::to_string(timeout_ms) + " ms");
+}
+
+std::string Geometry(HWND dialog) {
+  RECT window = {};
+  if (!GetWindowRect(dialog, &window)) return Fail("no such window");
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  return "{\"ok\":true,\"window\":" + Rect(window) + ",\"work\":" + Rect(monitor.rcWork) + "}";
+}
+
+// Which system icon the box shows: its icon control (id 0x0440 in Wine's message box, 0x0014 in
+// Windows') is compared, pixel by pixel on the screen, with the system icons drawn here. Icon
+// handles belong to their process under Wine, so the picture is all there is to compare.
+std::vector<COLORREF> Pixels(HDC source, int x, int y, int size) {
+  std::vector<COLORREF> out;
+  for (int row = 0; row < size; ++row)
+    for (int col = 0; col < size; ++col) out.push_back(GetPixel(source, x + col, y + row));
+  return out;
+}
+
+// The icon drawn on a background of the given colour.
+std::vector<COLORREF> Drawn(HICON icon, int size, COLORREF background) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH brush = CreateSolidBrush(background);
+  RECT all = {0, 0, size, size};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  std::vector<COLORREF> out = Pixels(dc, 0, 0, size);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
+std::string IconOnce(HWND box) {
+  HWND control = nullptr;
+  for (int id : {0x0440, 0x0014}) {
+    if ((control = GetDlgItem(box, id))) break;
+  }
+  if (!control || !IsWindowVisible(control)) return "\"none\"";
+  RECT rect = {};
+  GetWindowRect(control, &rect);
+  if (rect.left < 0 || rect.top < 0) {
+    // A box for a long name without spaces can be wider than the screen, its icon left of it:
+    // the screen is all that can be read, so bring the box's left edge onto it first.
+    RECT outer = {};
+    GetWindowRect(box, &outer);
+    SetWindowPos(box, nullptr, outer.left < 0 ? 0 : outer.left, outer.top < 0 ? 0 : outer.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return "\"unknown\"";  // look again once it has painted there
+  }
+  int size = rect.right - rect.left;
+  if (size <= 0 || size != rect.bottom - rect.top) return "\"unknown\"";
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> shown = Pixels(screen, rect.left, rect.top, size);
+  ReleaseDC(nullptr, screen);
+  struct Named {
+    LPCSTR id;
+    const char* name;
+  };
+  for (Named icon : {Named{IDI_HAND, "stop"}, Named{IDI_EXCLAMATION, "exclamation"},
+                     Named{IDI_ASTERISK, "information"}, Named{IDI_QUESTION, "question"}}) {
+    HICON system = LoadIconA(nullptr, icon.id);
+    std::vector<COLORREF> on_black = Drawn(system, size, RGB(0, 0, 0));
+    std::vector<COLORREF> on_white = Drawn(system, size, RGB(255, 255, 255));
+    // Only the pixels that the icon covers opaquely (the same on both backgrounds) count.
+    size_t opaque = 0, same = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (on_black[i] != on_white[i]) continue;
+      ++opaque;
+      same += shown[i] == on_black[i];
+    }
+    if (opaque > shown.size() / 4 && same == opaque) return Quote(icon.name);
+  }
+  return "\"other\"";
+}
+
+// A box that has just been shown may not have painted its icon yet: look again for a moment.
+std::string IconState(HWND box) {
+  std::string seen;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    seen = IconOnce(box);
+    if (seen != "\"other\"" && seen != "\"unknown\"") break;
+    Sleep(20);
+  }
+  return seen;
+}
+
+std::string Box(HWND box) {
+  std::string text;
+  std::string buttons = "[";
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    std::string cls = ClassName(child);
+    if (cls == "Button") {
+      buttons += (buttons.size() > 1 ? "," : "") + std::string("{\"id\":") +
+                 std::to_string(GetDlgCtrlID(child)) + ",\"text\":" + Quote(WindowText(child)) +
+                 "}";
+    } else if (cls == "Static" && GetDlgCtrlID(child) == 0xFFFF) {
+      text = WindowText(child);
+    }
+  }
+  buttons += "]";
+  return "{\"hwnd\":" + Num(box) + ",\"title\":" + Quote(WindowText(box)) +
+         ",\"text\":" + Quote(text) + ",\"owner\":" + Num(GetWindow(box, GW_OWNER)) +
+         ",\"exstyle\":" + std::to_string(GetWindowLongW(box, GWL_EXSTYLE)) +
+         ",\"icon\":" + IconState(box) + ",\"buttons\":" + buttons + "}";
+}
+
+std::string Boxes(DWORD pid, HWND main) {
+  std::string out = "{\"ok\":true,\"boxes\":[";
+  bool first = true;
+  for (HWND hwnd : TopLevelDialogs()) {
+    if (hwnd == main || ProcessOf(hwnd) != pid) continue;
+    out += (first ? "" : ",") + Box(hwnd);
+    first = false;
+  }
+  return out + "]}";
+}
+
+std::string Dismiss(HWND box) {
+  HWND ok = GetDlgItem(box, IDOK);
+  if (!ok) return Fail("the box has no OK button");
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+  return "{\"ok\":true}";
+}
+
+// The process's handles, counted in the system's handle table: Wine's GetProcessHandleCount answers
+// 0 for another process, while its SystemHandleInformation lists every handle with its owner.
+long CountHandles(DWORD pid) {
+  struct Entry {
+    ULONG owner;
+    BYTE type;
+    BYTE flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+  };
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  const ULONG kSystemHandleInformation = 16;
+  std::vector<char> buffer(1 << 16);
+  ULONG needed = 0;
+  LONG status;
+  while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                         &needed)) == static_cast<LONG>(0xC0000004)) {  // length mismatch
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status != 0) return -1;
+  ULONG count = *reinterpret_cast<ULONG*>(buffer.data());
+  const Entry* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+  long mine = 0;
+  for (ULONG i = 0; i < count; ++i) mine += entries[i].owner == pid;
+  return mine;
+}
+
+std::string Stats(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return Fail("OpenProcess failed: " + std::to_string(GetLastError()));
+  DWORD handles = 0;
+  if (!GetProcessHandleCount(process, &handles)) handles = 0;
+  PROCESS_MEMORY_COUNTERS_EX memory = {};
+  memory.cb = sizeof memory;
+  bool have_memory = GetProcessMemoryInfo(
+      process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+  DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS);
+  DWORD user = GetGuiResources(process, GR_USEROBJECTS);
+  CloseHandle(process);
+  if (!have_memory) return Fail("memory counters not readable");
+  return "{\"ok\":true,\"handle_count\":" + std::to_string(handles) +
+         ",\"handles_in_table\":" + std::to_string(CountHandles(pid)) +
+         ",\"gdi_objects\":" + std::to_string(gdi) + ",\"user_objects\":" + std::to_string(user) +
+         ",\"working_set\":" + std::to_string(memory.WorkingSetSize) +
+         ",\"pagefile\":" + std::to_string(memory.PagefileUsage) + "}";
+}
+
+std::string Alive(DWORD pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!process) return "{\"ok\":true,\"alive\":false}";
+  bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return std::string("{\"ok\":true,\"alive\":") + (running ? "true" : "false") + "}";
+}
+
+std::vector<HANDLE> held;
+
+std::string Hold(const std::string& path) {
+  HANDLE file =
+      CreateFileW(FromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return Fail("CreateFileW failed: " + std::to_string(GetLastError()));
+  held.push_back(file);
+  return "{\"ok\":true}";
+}
+
+std::string Release() {
+  for (HANDLE file : held) CloseHandle(file);
+  held.clear();
+  return "{\"ok\":true}";
+}
+
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    std::string answer;
+    if (command == "list") {
+      answer = List();
+    } else if (command == "field") {
+      answer = Field(ParseHwnd(in));
+    } else if (command == "sync") {
+      HWND dialog = ParseHwnd(in);
+      DWORD timeout_ms = 10000;
+      in >> timeout_ms;
+      answer = Sync(dialog, timeout_ms);
+    } else if (command == "selection") {
+      HWND field = GetDlgItem(ParseHwnd(in), 1000);
+      std::pair<DWORD, DWORD> range = Selection(field);
+      answer = field ? "{\"ok\":true,\"start\":" + std::to_string(range.first) +
+                           ",\"end\":" + std::to_string(range.second) + "}"
+                     : Fail("no control 1000");
+    } else if (command == "geometry") {
+      answer = Geometry(ParseHwnd(in));
+    } else if (command == "boxes") {
+      DWORD pid = 0;
+      in >> pid;
+      answer = Boxes(pid, ParseHwnd(in));
+    } else if (command == "dismiss") {
+      answer = Dismiss(ParseHwnd(in));
+    } else if (command == "close") {
+      answer = PostMessageW(ParseHwnd(in), WM_SYSCOMMAND, SC_CLOSE, 0) ? "{\"ok\":true}"
+                                                                       : Fail("PostMessage failed");
+    } else if (command == "stats" || command == "alive") {
+      DWORD pid = 0;
+      in >> pid;
+      answer = command == "stats" ? Stats(pid) : Alive(pid);
+    } else if (command == "hold") {
+      std::string path;
+      std::getline(in >> std::ws, path);
+      answer = Hold(path);
+    } else if (command == "release") {
+      answer = Release();
+    } else if (command == "quit") {
+      break;
+    } else {
+      answer = Fail("unknown command: " + command);
+    }
+    std::cout << answer << std::endl;
+  }
+  Release();
+  return 0;
+}
