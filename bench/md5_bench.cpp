@@ -1,0 +1,156 @@
+// Throughput of this MD5 engine against OpenSSL's on the same buffers: one whole message
+// (begin, add, end) per iteration, for 64 B, 1 KiB, 16 KiB and 1 MiB. After the runs it
+// prints the ratio engine/OpenSSL per size, from the best repetition of each side, and cycles
+// per byte from the clock measured alongside.
+#define OPENSSL_SUPPRESS_DEPRECATED  // MD5_Init & co.: the plain assembly MD5, without EVP's
+                                     // per-call dispatch, is the stricter yardstick
+#include <benchmark/benchmark.h>
+#include <openssl/md5.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "digest/md5.h"
+
+namespace {
+
+constexpr int64_t kSizes[] = {64, 1024, 16 * 1024, 1024 * 1024};
+
+const std::vector<unsigned char>& buffer(size_t n) {
+  static std::map<size_t, std::vector<unsigned char>> buffers;
+  auto& b = buffers[n];
+  if (b.empty()) {
+    std::mt19937 rng(1321);
+    b.resize(n);
+    for (auto& byte : b) byte = static_cast<unsigned char>(rng());
+  }
+  return b;
+}
+
+void engine(benchmark::State& state) {
+  const auto& data = buffer(static_cast<size_t>(state.range(0)));
+  unsigned char digest[16];
+  for (auto _ : state) {
+    Md5State s;
+    md5_begin(s);
+    md5_add(s, data.data(), static_cast<int32_t>(data.size()));
+    md5_end(s, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void openssl(benchmark::State& state) {
+  const auto& data = buffer(static_cast<size_t>(state.range(0)));
+  unsigned char digest[16];
+  for (auto _ : state) {
+    MD5_CTX c;
+    MD5_Init(&c);
+    MD5_Update(&c, data.data(), data.size());
+    MD5_Final(digest, &c);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+#if defined(__x86_64__)
+// A chain of dependent register adds, one cycle each: its rate is the core's clock, which
+// turns bytes per second into cycles per byte where no cycle counter is exposed (as in a VM).
+void dependent_adds(benchmark::State& state) {
+  uint64_t x = 0;
+  const uint64_t one = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      asm volatile(
+          "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+          "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
+          : "+r"(x)
+          : "r"(one));
+    }
+  }
+  benchmark::DoNotOptimize(x);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(dependent_adds);
+#endif
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : kSizes) b->Arg(n);
+}
+
+BENCHMARK(engine)->Apply(sizes);
+BENCHMARK(openssl)->Apply(sizes);
+
+// Shows every run as the console does and keeps the best bytes/s of each benchmark.
+class BestOfReporter : public benchmark::ConsoleReporter {
+ public:
+  BestOfReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      for (const char* rate : {"bytes_per_second", "items_per_second"}) {
+        const auto it = run.counters.find(rate);
+        if (it == run.counters.end()) continue;
+        double& best = best_[run.run_name.str()];
+        if (it->second.value > best) best = it->second.value;
+      }
+    }
+  }
+
+  double best(const std::string& name) const {
+    const auto it = best_.find(name);
+    return it == best_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+std::string size_name(int64_t n) {
+  if (n >= 1024 * 1024) return std::to_string(n / (1024 * 1024)) + "MiB";
+  if (n >= 1024) return std::to_string(n / 1024) + "KiB";
+  return std::to_string(n) + "B";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Defaults (a later flag on the command line wins): ten short repetitions of each case in
+  // random order, so that both sides of a ratio see the same share of whatever else the machine
+  // is doing, and the best of each is little disturbed.
+  std::vector<char*> args = {argv[0], const_cast<char*>("--benchmark_repetitions=10"),
+                             const_cast<char*>("--benchmark_min_time=0.1"),
+                             const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  BestOfReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const double hz = reporter.best("dependent_adds");
+  std::printf("\nbest of repetitions, engine / OpenSSL throughput");
+  if (hz > 0) std::printf(" (clock %.2f GHz from dependent adds)", hz / 1e9);
+  std::printf(":\n");
+  for (int64_t n : kSizes) {
+    const std::string arg = "/" + std::to_string(n);
+    const double mine = reporter.best("engine" + arg);
+    const double theirs = reporter.best("openssl" + arg);
+    if (mine <= 0 || theirs <= 0) continue;
+    std::printf("ratio %s: %.3f  (engine %.1f MB/s, OpenSSL %.1f MB/s", size_name(n).c_str(),
+                mine / theirs, mine / 1e6, theirs / 1e6);
+    if (hz > 0) std::printf("; cycles/byte engine %.2f, OpenSSL %.2f", hz / mine, hz / theirs);
+    std::printf(")\n");
+  }
+  return 0;
+}
