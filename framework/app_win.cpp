@@ -1,1 +1,157 @@
-// placeholder
+// CWinThread and CWinApp: start-up and end, the application name, the message box and the
+// report of exceptions caught by the message guard.
+#include "framework/app.h"
+
+#include <cstring>
+
+#include "framework/exceptions.h"
+#include "framework/load_string.h"
+#include "framework/text_ids.h"
+#include "framework/wnd.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+// A string-table text that would name the application instead of the executable.
+constexpr unsigned kAppTitleStringId = 57344;
+
+}  // namespace
+
+const MessageMap* CMessageTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const MessageMap* CMessageTarget::GetThisMessageMap() {
+  static const MessageMapEntry entries[] = {{0, false, 0, nullptr}};
+  static const MessageMap map = {nullptr, entries};
+  return &map;
+}
+
+const MessageMapEntry* CMessageTarget::FindMessageEntry(UINT message, WPARAM wparam) const {
+  for (const MessageMap* map = GetMessageMap(); map != nullptr; map = map->base) {
+    for (const MessageMapEntry* entry = map->entries; entry->message != 0; ++entry) {
+      if (entry->message != message) continue;
+      // A command entry takes commands only (notification code 0 from a button or the dialog
+      // manager, 1 from an accelerator), never a control's other notifications.
+      if (entry->is_command && (entry->command_id != LOWORD(wparam) || HIWORD(wparam) > 1))
+        continue;
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+CWinThread::CWinThread() = default;
+CWinThread::~CWinThread() = default;
+
+BOOL CWinThread::InitInstance() { return FALSE; }
+
+int CWinThread::Run() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    m_msgCur = msg;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  m_msgCur = msg;
+  return ExitInstance();
+}
+
+int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+
+LRESULT CWinThread::ProcessWndProcException(CException* e, const MSG* msg) {
+  // During creation the error fails the creation; during painting it must not leave the window
+  // invalid, or WM_PAINT would come back forever. Neither shows anything.
+  if (msg->message == WM_CREATE) return -1;
+  if (msg->message == WM_PAINT) {
+    ValidateRect(msg->hwnd, nullptr);
+    return 0;
+  }
+  UINT fallback = IDS_INTERNAL_ERROR;
+  LRESULT result = 0;
+  if (msg->message == WM_COMMAND) {
+    if (msg->lParam == 0) fallback = IDS_COMMAND_FAILED;  // a menu or accelerator command
+    result = TRUE;
+  }
+  if (dynamic_cast<CMemoryException*>(e) != nullptr) {
+    e->ReportError(MB_ICONEXCLAMATION | MB_SYSTEMMODAL, fallback);
+  } else {
+    e->ReportError(MB_ICONSTOP, fallback);
+  }
+  return result;
+}
+
+CWinApp::CWinApp(const char* app_name) : m_pszAppName(app_name != nullptr ? app_name : "") {
+  g_app = this;
+}
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitApplication() { return TRUE; }
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
+
+LRESULT CWinApp::ProcessWndProcException(CException* e, const MSG* msg) {
+  return CWinThread::ProcessWndProcException(e, msg);
+}
+
+int CWinApp::DoMessageBox(const char* text, UINT type, UINT /*help_id*/) {
+  HWND owner = nullptr;
+  if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr)
+    owner = GetLastActivePopup(m_pMainWnd->m_hWnd);
+  return MessageBoxA(owner, text, m_pszAppName, type);
+}
+
+bool CWinApp::InitAppName() {
+  char path[260];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return false;
+  char title[256];
+  if (LoadFrameworkString(kAppTitleStringId, title, sizeof title) > 0) {
+    std::memcpy(m_szAppName, title, sizeof title);
+  } else {
+    AppNameFromModulePath(path, m_szAppName, sizeof m_szAppName);
+  }
+  // A name given to the constructor stays.
+  if (m_pszAppName[0] == '\0') m_pszAppName = m_szAppName;
+  return true;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+int AfxMessageBox(const char* text, UINT type) {
+  if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(text, type, 0);
+  return MessageBoxA(nullptr, text, nullptr, type);
+}
+
+HINSTANCE AfxGetResourceHandle() { return GetModuleHandleA(nullptr); }
+
+void AppNameFromModulePath(const char* module_path, char* name, int size) {
+  const char* start = module_path;
+  for (const char* p = module_path; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') start = p + 1;
+  }
+  const char* end = std::strrchr(start, '.');
+  if (end == nullptr) end = start + std::strlen(start);
+  int length = static_cast<int>(end - start);
+  if (length > size - 1) length = size - 1;
+  std::memcpy(name, start, length);
+  name[length] = '\0';
+}
+
+int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  CWinApp* app = AfxGetApp();
+  // Without its own path the program cannot name its boxes: it ends before any window exists.
+  if (app == nullptr || !app->InitAppName()) return -1;
+  if (!app->InitApplication()) return app->ExitInstance();
+  if (!app->InitInstance()) {
+    if (app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
+      app->m_pMainWnd->DestroyWindow();
+    return app->ExitInstance();
+  }
+  return app->Run();
+}

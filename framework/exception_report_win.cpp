@@ -1,1 +1,10 @@
-// placeholder
+// CException::ReportError: the error's own text, or a framework text, in a message box.
+#include "framework/app.h"
+#include "framework/exceptions.h"
+#include "framework/load_string.h"
+
+int CException::ReportError(unsigned type, unsigned fallback_id) {
+  char text[512];
+  if (!GetErrorMessage(text, sizeof text)) LoadFrameworkString(fallback_id, text, sizeof text);
+  return AfxMessageBox(text, type);
+}

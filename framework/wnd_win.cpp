@@ -1,1 +1,97 @@
-// placeholder
+// CWnd's message dispatch, data exchange and the message guard.
+#include "framework/wnd.h"
+
+#include "framework/app.h"
+#include "framework/data_exchange.h"
+#include "framework/exceptions.h"
+#include "framework/load_string.h"
+#include "framework/text_ids.h"
+
+namespace {
+
+// Shows the internal-error text; for an exception that is not one of ours.
+void ReportUnknownException() noexcept {
+  char text[512];
+  if (LoadFrameworkString(IDS_INTERNAL_ERROR, text, sizeof text) == 0) return;
+  AfxMessageBox(text, MB_ICONSTOP);
+}
+
+}  // namespace
+
+MESSAGE_MAP_BEGIN(CWnd, CMessageTarget)
+MESSAGE_MAP_END()
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+BOOL CWnd::UpdateData(BOOL save) {
+  CDataExchange dx(this, save);
+  bool was_exchanging = m_bInDataExchange;
+  m_bInDataExchange = true;
+  BOOL ok = FALSE;
+  try {
+    DoDataExchange(&dx);
+    ok = TRUE;
+  } catch (CException* e) {
+    e->ReportError(MB_ICONEXCLAMATION, IDS_INTERNAL_ERROR);
+    e->Delete();
+  }
+  m_bInDataExchange = was_exchanging;
+  return ok;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+bool CWnd::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  // A control's notification (WM_COMMAND with the control's handle) while an exchange is
+  // setting that control's text belongs to no handler.
+  if (m_bInDataExchange && message == WM_COMMAND && lparam != 0) {
+    *result = 0;
+    return true;
+  }
+  const MessageMapEntry* entry = FindMessageEntry(message, wparam);
+  if (entry == nullptr) return false;
+  *result = entry->thunk(this, wparam, lparam);
+  return true;
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (m_hWnd == nullptr) return FALSE;
+  return ::DestroyWindow(m_hWnd);
+}
+
+void CWnd::OnWindowGone() {
+  m_hWnd = nullptr;
+  CWinApp* app = AfxGetApp();
+  if (app != nullptr && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    PostQuitMessage(0);
+  }
+}
+
+bool DispatchGuarded(CWnd* wnd, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                     LRESULT* result) noexcept {
+  try {
+    try {
+      return wnd->OnWndMsg(message, wparam, lparam, result);
+    } catch (CException* e) {
+      MSG msg = {};
+      msg.hwnd = hwnd;
+      msg.message = message;
+      msg.wParam = wparam;
+      msg.lParam = lparam;
+      CWinApp* app = AfxGetApp();
+      *result = app != nullptr ? app->ProcessWndProcException(e, &msg) : 0;
+      e->Delete();
+      return true;
+    }
+  } catch (...) {
+    // Whatever else escaped (also from the report itself) must not unwind through Win32.
+    ReportUnknownException();
+    *result = 0;
+    return true;
+  }
+}

@@ -1,0 +1,239 @@
+// The main dialog run by the framework's real DoModal under Wine: data exchange in both
+// directions, the keys that end it, its placement and its label.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/app.h"
+#include "framework/dialog.h"
+#include "shell/hash_dlg.h"
+#include "shell/resource.h"
+#include "tests/shell/box_watcher.h"
+#include "tests/shell/modal_run.h"
+
+namespace {
+
+std::string FieldText(HWND dialog) {
+  char text[4096] = {};
+  GetDlgItemTextA(dialog, IDC_HASH_EDIT, text, sizeof text);
+  return text;
+}
+
+// Counts WM_SETTEXT reaching a control, by subclassing it.
+struct SetTextCounter {
+  static inline int count = 0;
+  static inline WNDPROC original = nullptr;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == WM_SETTEXT) ++count;
+    return CallWindowProcA(original, hwnd, msg, wparam, lparam);
+  }
+  explicit SetTextCounter(HWND control) {
+    count = 0;
+    original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+  }
+};
+
+// Presses a key on the field, as the keyboard would: through the modal loop's dialog manager.
+void PressKey(HWND dialog, UINT key) {
+  HWND field = GetDlgItem(dialog, IDC_HASH_EDIT);
+  PostMessageA(field, WM_KEYDOWN, key, 1);
+  PostMessageA(field, WM_KEYUP, key, 0xC0000001);
+}
+
+}  // namespace
+
+TEST(HashDialog, StartsCentredWithThePlaceholderAndTheFocusInTheField) {
+  CHashDlg dlg;
+  RECT work_area;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0));
+  INT_PTR result = RunModalWith(dlg, [&](HWND hwnd) {
+    EXPECT_EQ(FieldText(hwnd), "<Drop File For Hash>");
+    EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDC_HASH_EDIT));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    POINT expected =
+        CenteredTopLeft(work_area, window.right - window.left, window.bottom - window.top);
+    EXPECT_EQ(window.left, expected.x);
+    EXPECT_EQ(window.top, expected.y);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+TEST(HashDialog, EnterCopiesTheFieldIntoTheMemberAndEndsWithOk) {
+  CHashDlg dlg;
+  INT_PTR result = RunModalWith(dlg, [](HWND hwnd) {
+    SetDlgItemTextA(hwnd, IDC_HASH_EDIT, "copied back");
+    PressKey(hwnd, VK_RETURN);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(std::string(dlg.m_strHash), "copied back");
+}
+
+TEST(HashDialog, EscapeAndCloseEndWithCancelWithoutCopying) {
+  for (bool use_escape : {true, false}) {
+    CHashDlg dlg;
+    INT_PTR result = RunModalWith(dlg, [&](HWND hwnd) {
+      SetDlgItemTextA(hwnd, IDC_HASH_EDIT, "not copied");
+      if (use_escape) {
+        PressKey(hwnd, VK_ESCAPE);
+      } else {
+        PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+    });
+    EXPECT_EQ(result, IDCANCEL) << (use_escape ? "Escape" : "SC_CLOSE");
+    EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+  }
+}
+
+TEST(HashDialog, EndingTheMainWindowEmptiesTheMainWindowReference) {
+  CHashDlg dlg;
+  AfxGetApp()->m_pMainWnd = &dlg;
+  RunModalWith(dlg, [](HWND hwnd) {
+    EXPECT_EQ(AfxGetApp()->m_pMainWnd->m_hWnd, hwnd);
+    PressKey(hwnd, VK_ESCAPE);
+  });
+  EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
+}
+
+TEST(DataExchange, LoadSetsTheFieldOnlyWhenItsTextDiffers) {
+  CHashDlg dlg;
+  RunModalWith(dlg, [&](HWND hwnd) {
+    SetTextCounter counter(GetDlgItem(hwnd, IDC_HASH_EDIT));
+    EXPECT_TRUE(dlg.UpdateData(FALSE));  // the field already shows m_strHash
+    EXPECT_EQ(SetTextCounter::count, 0);
+    dlg.m_strHash = "0x900150983CD24FB0D6963F7D28E17F72";
+    EXPECT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(SetTextCounter::count, 1);
+    EXPECT_EQ(FieldText(hwnd), "0x900150983CD24FB0D6963F7D28E17F72");
+    dlg.m_strHash = "0x900150983CD24FB0D6963F7D28E17F7";  // a prefix of the shown text
+    EXPECT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(SetTextCounter::count, 2);
+    dlg.EndDialog(IDCANCEL);
+  });
+}
+
+TEST(DataExchange, SaveCopiesTheWholeText) {
+  const std::string texts[] = {"", "x", std::string(3000, 'a') + "end",
+                               "\xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC %1 %%"};
+  for (const std::string& text : texts) {
+    CHashDlg dlg;
+    RunModalWith(dlg, [&](HWND hwnd) {
+      SetDlgItemTextA(hwnd, IDC_HASH_EDIT, text.c_str());
+      EXPECT_TRUE(dlg.UpdateData(TRUE));
+      dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(std::string(dlg.m_strHash), text);
+  }
+}
+
+namespace {
+
+// The main dialog's template bound to a control that it does not have.
+class CMissingControlDlg : public CDialog {
+ public:
+  CMissingControlDlg() : CDialog(IDD_HASH_DIALOG) {}
+  void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 4242, m_text); }
+  CString m_text = "unused";
+};
+
+// Counts the control notifications that reach the dialog's message map.
+class CNotificationCountingDlg : public CHashDlg {
+ public:
+  MESSAGE_MAP_DECLARE()
+  LRESULT OnAnyCommand(WPARAM, LPARAM lparam) {
+    if (lparam != 0) ++m_notifications;
+    return 0;
+  }
+  int m_notifications = 0;
+};
+
+MESSAGE_MAP_BEGIN(CNotificationCountingDlg, CHashDlg)
+MESSAGE_MAP_ON_MESSAGE(WM_COMMAND, OnAnyCommand)
+MESSAGE_MAP_END()
+
+}  // namespace
+
+TEST(DataExchange, AMissingControlIsReportedAndEndsTheRunWithMinusOne) {
+  BoxWatcher watcher(TestAppName());
+  CMissingControlDlg dlg;
+  INT_PTR result = dlg.DoModal();
+  std::vector<SeenBox> boxes = watcher.Stop();
+  EXPECT_EQ(result, -1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "An unsupported operation was attempted.");
+  EXPECT_TRUE(boxes[0].exclamation_icon);
+  EXPECT_FALSE(boxes[0].topmost);
+  EXPECT_EQ(boxes[0].buttons, 1);
+}
+
+TEST(DataExchange, ControlNotificationsAreIgnoredWhileAnExchangeRuns) {
+  CNotificationCountingDlg dlg;
+  RunModalWith(dlg, [&](HWND hwnd) {
+    dlg.m_notifications = 0;
+    dlg.m_strHash = "new text";
+    dlg.UpdateData(FALSE);
+    EXPECT_EQ(FieldText(hwnd), "new text");
+    EXPECT_EQ(dlg.m_notifications, 0);
+    // Outside an exchange the same change does notify the dialog.
+    SetDlgItemTextA(hwnd, IDC_HASH_EDIT, "other text");
+    EXPECT_GT(dlg.m_notifications, 0);
+    dlg.EndDialog(IDCANCEL);
+  });
+}
+
+TEST(HashDialog, TheLabelFitsItsTextInTheDialogFont) {
+  CHashDlg dlg;
+  RunModalWith(dlg, [](HWND hwnd) {
+    HWND label = GetWindow(hwnd, GW_CHILD);  // first in template order
+    char text[64] = {};
+    GetWindowTextA(label, text, sizeof text);
+    ASSERT_STREQ(text, "MD5 Hash:");
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof face, face);
+    SIZE extent;
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT client;
+    GetClientRect(label, &client);
+    std::printf("label font face \"%s\": text %ld px wide, label %ld px\n", face, extent.cx,
+                client.right);
+    EXPECT_LE(extent.cx, client.right) << "face " << face;
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  });
+}
+
+struct CentringCase {
+  RECT work_area;
+  int width, height;
+  POINT expected;
+};
+
+TEST(Centring, CentresInTheWorkAreaWithDivisionTowardZeroAndLeftTopWinning) {
+  const CentringCase cases[] = {
+      {{0, 0, 1280, 1024}, 448, 80, {416, 472}},
+      {{0, 0, 1281, 1025}, 449, 81, {416, 472}},     // odd: both halves rounded down
+      {{-1001, -601, 0, 0}, 101, 51, {-550, -325}},  // negative: halves rounded toward zero
+      {{100, 50, 1380, 1074}, 448, 80, {516, 522}},  // work area off the origin
+      {{0, 0, 800, 600}, 1000, 80, {0, 260}},        // wider than the area: left edge wins
+      {{0, 30, 1280, 530}, 448, 700, {416, 30}},     // taller than the area: top edge wins
+      {{0, 0, 800, 600}, 801, 601, {0, 0}},          // both
+  };
+  for (const CentringCase& c : cases) {
+    POINT corner = CenteredTopLeft(c.work_area, c.width, c.height);
+    EXPECT_EQ(corner.x, c.expected.x) << c.work_area.left << "," << c.work_area.right;
+    EXPECT_EQ(corner.y, c.expected.y) << c.work_area.top << "," << c.work_area.bottom;
+  }
+}
+
+TEST(Manifest, MakesUtf8TheNarrowApisCodePage) {
+  // This test program carries the same manifest as HashDrop.exe.
+  EXPECT_EQ(GetACP(), 65001u);
+}

@@ -1,0 +1,152 @@
+// The message guard and its report, on a real dialog under Wine: what each kind of message
+// gives back, and the box that is shown (read back from the screen and dismissed).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "framework/app.h"
+#include "framework/exceptions.h"
+#include "framework/wnd.h"
+#include "shell/hash_dlg.h"
+#include "tests/shell/box_watcher.h"
+#include "tests/shell/modal_run.h"
+
+namespace {
+
+// An error without a text of its own: the report falls back to a framework text.
+class CTextlessException : public CException {};
+
+// The main dialog, with one armed message whose handling raises `m_raise`.
+class CRaisingDlg : public CHashDlg {
+ public:
+  bool OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
+    if (message == m_armed && m_raise) {
+      m_armed = 0;
+      m_raise();
+    }
+    return CHashDlg::OnWndMsg(message, wparam, lparam, result);
+  }
+  UINT m_armed = 0;
+  std::function<void()> m_raise;
+};
+
+struct GuardCase {
+  const char* name;
+  UINT message;
+  WPARAM wparam;
+  std::function<void()> raise;
+  LRESULT expected_result;
+  const char* expected_text;  // null: no box
+  bool stop_icon;             // else the exclamation icon, system-modal
+};
+
+constexpr UINT kSomeCommand = 0x4321;
+
+}  // namespace
+
+TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
+  const GuardCase cases[] = {
+      {"WM_CREATE", WM_CREATE, 0, [] { throw new CTextlessException; }, -1, nullptr, false},
+      {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new CTextlessException; }, TRUE,
+       "Command failed.", true},
+      {"WM_COMMAND not supported", WM_COMMAND, kSomeCommand,
+       [] { AfxThrowNotSupportedException(); }, TRUE, "An unsupported operation was attempted.",
+       true},
+      {"WM_DROPFILES file error", WM_DROPFILES, 0,
+       [] { throw new CFileException(FileErrorCause::AccessDenied, 5, "C:\\data\\%1 50%.txt"); }, 0,
+       "Access to C:\\data\\%1 50%.txt was denied.", true},
+      {"WM_DROPFILES unnamed", WM_DROPFILES, 0,
+       [] { throw new CFileException(FileErrorCause::NotFound, 2, ""); }, 0,
+       "an unnamed file was not found.", true},
+      {"WM_APP textless", WM_APP, 0, [] { throw new CTextlessException; }, 0,
+       "Internal application error.", true},
+      {"WM_APP out of memory", WM_APP, 0, [] { AfxThrowMemoryException(); }, 0, "Out of memory.",
+       false},
+      {"WM_APP foreign exception", WM_APP, 0, [] { throw 42; }, 0, "Internal application error.",
+       true},
+  };
+  const std::string title = TestAppName();
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRaisingDlg dlg;
+    AfxGetApp()->m_pMainWnd = &dlg;
+    RunModalWith(dlg, [&](HWND hwnd) {
+      BoxWatcher watcher(title);
+      LRESULT result = 0;
+      dlg.m_armed = c.message;
+      dlg.m_raise = c.raise;
+      // WM_CREATE never reaches a dialog's procedure after creation: the guard is called the
+      // way the window procedure calls it. The others arrive as real messages.
+      if (c.message == WM_CREATE) {
+        EXPECT_TRUE(DispatchGuarded(&dlg, hwnd, WM_CREATE, 0, 0, &result));
+      } else {
+        result = SendMessageA(hwnd, c.message, c.wparam, 0);
+      }
+      std::vector<SeenBox> boxes = watcher.Stop();
+      EXPECT_EQ(result, c.expected_result);
+      if (c.expected_text == nullptr) {
+        EXPECT_TRUE(boxes.empty());
+      } else if (boxes.size() == 1) {
+        EXPECT_EQ(boxes[0].text, c.expected_text);
+        EXPECT_EQ(boxes[0].title, title);
+        EXPECT_EQ(boxes[0].owner, hwnd);
+        EXPECT_EQ(boxes[0].stop_icon, c.stop_icon);
+        EXPECT_EQ(boxes[0].exclamation_icon, !c.stop_icon);
+        EXPECT_EQ(boxes[0].topmost, !c.stop_icon);
+        EXPECT_EQ(boxes[0].buttons, 1);
+      } else {
+        ADD_FAILURE() << boxes.size() << " boxes";
+      }
+      // The dialog runs on after every report.
+      EXPECT_TRUE(IsWindow(hwnd));
+      EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+      dlg.EndDialog(IDCANCEL);
+    });
+  }
+}
+
+TEST(MessageGuard, PaintingThatFailsLeavesTheWindowValidAndShowsNothing) {
+  CRaisingDlg dlg;
+  RunModalWith(dlg, [&](HWND hwnd) {
+    BoxWatcher watcher(TestAppName());
+    UpdateWindow(hwnd);
+    dlg.m_armed = WM_PAINT;
+    dlg.m_raise = [] { throw new CTextlessException; };
+    InvalidateRect(hwnd, nullptr, FALSE);
+    ASSERT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
+    UpdateWindow(hwnd);  // sends WM_PAINT now
+    EXPECT_EQ(dlg.m_armed, 0u) << "WM_PAINT did not reach the handler";
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+    EXPECT_TRUE(watcher.Stop().empty());
+    dlg.EndDialog(IDCANCEL);
+  });
+}
+
+TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\Program Files\\HashDrop\\HashDrop.exe", "HashDrop"},
+      {"Z:\\tmp\\renamed copy.EXE", "renamed copy"},
+      {"C:\\dir.with.dots\\noextension", "noextension"},
+      {"C:\\dir\\archive.tar.exe", "archive.tar"},
+      {"Z:/unix/style/Tool.exe", "Tool"},
+  };
+  for (const auto& c : cases) {
+    char name[260];
+    AppNameFromModulePath(c.path, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << c.path;
+  }
+  char cut[5];
+  AppNameFromModulePath("C:\\LongerName.exe", cut, sizeof cut);
+  EXPECT_STREQ(cut, "Long");
+
+  char module[MAX_PATH];
+  GetModuleFileNameA(nullptr, module, sizeof module);
+  char expected[260];
+  AppNameFromModulePath(module, expected, sizeof expected);
+  EXPECT_STREQ(TestAppName(), expected);
+  EXPECT_STREQ(TestAppName(), "shell_window_test");
+}

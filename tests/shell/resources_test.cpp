@@ -1,0 +1,281 @@
+// The resources compiled into HashDrop.exe, read back from the executable: the dialog
+// template byte by byte, the icon group, the version resource, the string table and the
+// manifest.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/resource.h"
+
+namespace {
+
+// The executable as built; Wine maps the host's root to drive Z:.
+constexpr char kExe[] = "Z:" HASHDROP_EXE;
+
+class Resources : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_module = LoadLibraryExA(kExe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  }
+  static void TearDownTestSuite() { FreeLibrary(s_module); }
+  void SetUp() override { ASSERT_NE(s_module, nullptr) << kExe; }
+
+  static std::vector<uint8_t> Load(const char* type, const char* name) {
+    HRSRC found = FindResourceA(s_module, name, type);
+    if (found == nullptr) return {};
+    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(s_module, found)));
+    return std::vector<uint8_t>(data, data + SizeofResource(s_module, found));
+  }
+  static inline HMODULE s_module = nullptr;
+};
+
+// Reads a resource's little-endian fields in order.
+class Reader {
+ public:
+  explicit Reader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+  uint16_t Word() { return Take<uint16_t>(); }
+  uint32_t Dword() { return Take<uint32_t>(); }
+  int16_t Short() { return Take<int16_t>(); }
+  uint8_t Byte() { return Take<uint8_t>(); }
+  // A zero-terminated UTF-16 string (ASCII only here).
+  std::string String() {
+    std::string s;
+    for (uint16_t c = Word(); c != 0; c = Word()) s += static_cast<char>(c);
+    return s;
+  }
+  // A string or an ordinal: "" for none, "#n" for ordinal n.
+  std::string StringOrOrdinal() {
+    uint16_t first = Take<uint16_t>(false);
+    if (first == 0xFFFF) {
+      Word();
+      return "#" + std::to_string(Word());
+    }
+    return String();
+  }
+  void AlignDword() { m_pos = (m_pos + 3) & ~size_t{3}; }
+  size_t Position() const { return m_pos; }
+
+ private:
+  template <typename T>
+  T Take(bool advance = true) {
+    T value{};
+    if (m_pos + sizeof(T) <= m_bytes.size())
+      std::memcpy(&value, &m_bytes[m_pos], sizeof(T));
+    else
+      ADD_FAILURE() << "read past the resource's end";
+    if (advance) m_pos += sizeof(T);
+    return value;
+  }
+  const std::vector<uint8_t>& m_bytes;
+  size_t m_pos = 0;
+};
+
+}  // namespace
+
+TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
+  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(IDD_HASH_DIALOG));
+  ASSERT_FALSE(bytes.empty());
+  Reader r(bytes);
+  EXPECT_EQ(r.Word(), 1);       // version
+  EXPECT_EQ(r.Word(), 0xFFFF);  // extended template
+  EXPECT_EQ(r.Dword(), 0u);     // help id
+  EXPECT_EQ(r.Dword(), 0x00040010u);
+  EXPECT_EQ(r.Dword(), 0x90C800C8u);
+  EXPECT_EQ(r.Word(), 2);  // controls
+  EXPECT_EQ(r.Short(), 0);
+  EXPECT_EQ(r.Short(), 0);
+  EXPECT_EQ(r.Short(), 256);
+  EXPECT_EQ(r.Short(), 27);
+  EXPECT_EQ(r.StringOrOrdinal(), "");  // no menu
+  EXPECT_EQ(r.StringOrOrdinal(), "");  // the standard dialog class
+  EXPECT_EQ(r.String(), "MD5");
+  EXPECT_EQ(r.Word(), 8);  // points
+  EXPECT_EQ(r.Word(), 0);  // weight
+  EXPECT_EQ(r.Byte(), 0);  // not italic
+  EXPECT_EQ(r.Byte(), 1);  // DEFAULT_CHARSET
+  EXPECT_EQ(r.String(), "MS Shell Dlg");
+
+  struct Control {
+    uint32_t style;
+    int16_t x, y, cx, cy;
+    uint32_t id;
+    const char* cls;  // an ordinal of a predefined class
+    const char* text;
+  };
+  const Control controls[] = {
+      {0x50020000, 7, 9, 36, 8, 0xFFFFFFFF, "#130", "MD5 Hash:"},
+      {0x50810880, 47, 7, 202, 14, IDC_HASH_EDIT, "#129", ""},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.text);
+    r.AlignDword();
+    EXPECT_EQ(r.Dword(), 0u);  // help id
+    EXPECT_EQ(r.Dword(), 0u);  // extended style
+    EXPECT_EQ(r.Dword(), c.style);
+    EXPECT_EQ(r.Short(), c.x);
+    EXPECT_EQ(r.Short(), c.y);
+    EXPECT_EQ(r.Short(), c.cx);
+    EXPECT_EQ(r.Short(), c.cy);
+    EXPECT_EQ(r.Dword(), c.id);
+    std::string cls = r.StringOrOrdinal();
+    // A class by name would be as good as its ordinal.
+    if (cls == "Static" || cls == "STATIC") cls = "#130";
+    if (cls == "Edit" || cls == "EDIT") cls = "#129";
+    EXPECT_EQ(cls, c.cls);
+    EXPECT_EQ(r.StringOrOrdinal(), c.text);
+    EXPECT_EQ(r.Word(), 0);  // no creation data
+  }
+  EXPECT_EQ(r.Position(), bytes.size());
+}
+
+TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
+  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  ASSERT_FALSE(bytes.empty());
+  Reader r(bytes);
+  EXPECT_EQ(r.Word(), 0);
+  EXPECT_EQ(r.Word(), 1);
+  ASSERT_EQ(r.Word(), 9);
+  const int sizes[] = {48, 32, 16};
+  const int depths[] = {4, 8, 24};
+  for (int i = 0; i < 9; ++i) {
+    int size = sizes[i % 3];
+    int bits = depths[i / 3];
+    SCOPED_TRACE(std::to_string(size) + " px, " + std::to_string(bits) + " bits");
+    EXPECT_EQ(r.Byte(), size);
+    EXPECT_EQ(r.Byte(), size);
+    EXPECT_EQ(r.Byte(), bits == 4 ? 16 : 0);
+    EXPECT_EQ(r.Byte(), 0);
+    EXPECT_EQ(r.Word(), 1);
+    EXPECT_EQ(r.Word(), bits);
+    uint32_t length = r.Dword();
+    uint16_t id = r.Word();
+    std::vector<uint8_t> image = Load(MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(id));
+    ASSERT_EQ(image.size(), length);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, image.data(), sizeof header);
+    EXPECT_EQ(header.biWidth, size);
+    EXPECT_EQ(header.biHeight, 2 * size);  // colour image and AND mask
+    EXPECT_EQ(header.biBitCount, bits);
+    EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+    size_t palette = bits <= 8 ? (4u << bits) : 0;
+    size_t colour = (size * bits + 31) / 32 * 4 * size;
+    size_t mask = (size + 31) / 32 * 4 * size;
+    EXPECT_EQ(image.size(), sizeof header + palette + colour + mask);
+  }
+  // The only icon group of the executable.
+  int groups = 0;
+  EnumResourceNamesA(
+      s_module, MAKEINTRESOURCEA(14),
+      [](HMODULE, LPCSTR, LPSTR, LONG_PTR count) -> BOOL {
+        ++*reinterpret_cast<int*>(count);
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&groups));
+  EXPECT_EQ(groups, 1);
+}
+
+TEST(Version, NumbersAndStrings) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(kExe, &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoA(kExe, 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+  EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
+  EXPECT_EQ(fixed->dwFileFlags, 0u);
+  EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+  EXPECT_EQ(fixed->dwFileSubtype, 0u);
+  EXPECT_EQ(fixed->dwFileDateMS, 0u);
+  EXPECT_EQ(fixed->dwFileDateLS, 0u);
+
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(translation[0], 0x0409);
+  EXPECT_EQ(translation[1], 1252);
+
+  const std::map<std::string, std::string> expected = {
+      {"FileVersion", "1.0.0.1"},
+      {"ProductVersion", "1.0.0.1"},
+      {"InternalName", "HashDrop.exe"},
+      {"OriginalFilename", "HashDrop.exe"},
+  };
+  for (const auto& [key, value] : expected) {
+    char* text = nullptr;
+    std::string path = "\\StringFileInfo\\040904E4\\" + key;
+    ASSERT_TRUE(VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
+        << key;
+    EXPECT_EQ(std::string(text), value) << key;
+  }
+  for (const char* key : {"CompanyName", "FileDescription", "ProductName", "LegalCopyright"}) {
+    char* text = nullptr;
+    std::string path = std::string("\\StringFileInfo\\040904E4\\") + key;
+    ASSERT_TRUE(VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
+        << key;
+    EXPECT_GT(std::strlen(text), 0u) << key;
+  }
+}
+
+TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTexts) {
+  const std::map<unsigned, std::string> texts = {
+#define FRAMEWORK_TEXT(id, text) {id, text},
+#include "framework/texts.inc"
+#undef FRAMEWORK_TEXT
+  };
+  for (const auto& [id, text] : texts) {
+    char loaded[512] = {};
+    EXPECT_EQ(LoadStringA(s_module, id, loaded, sizeof loaded), static_cast<int>(text.size()))
+        << id;
+    EXPECT_EQ(loaded, text) << id;
+  }
+  // Every string of every block is one of them; 57344 (an application title) is not there.
+  std::vector<unsigned> blocks;
+  EnumResourceNamesA(
+      s_module, MAKEINTRESOURCEA(6),
+      [](HMODULE, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
+        reinterpret_cast<std::vector<unsigned>*>(out)->push_back(
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&blocks));
+  ASSERT_FALSE(blocks.empty());
+  size_t found = 0;
+  for (unsigned block : blocks) {
+    for (unsigned id = (block - 1) * 16; id < block * 16; ++id) {
+      char loaded[512];
+      if (LoadStringA(s_module, id, loaded, sizeof loaded) > 0) {
+        EXPECT_EQ(texts.count(id), 1u) << "unexpected string " << id << ": " << loaded;
+        ++found;
+      }
+    }
+  }
+  EXPECT_EQ(found, texts.size());
+  char title[256];
+  EXPECT_EQ(LoadStringA(s_module, 57344, title, sizeof title), 0);
+}
+
+TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {
+  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+  ASSERT_FALSE(bytes.empty());
+  std::string manifest(bytes.begin(), bytes.end());
+  for (const char* part :
+       {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8<",
+        ">PerMonitorV2<", ">true/pm<", "name=\"Microsoft.Windows.Common-Controls\"",
+        "version=\"6.0.0.0\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+}
