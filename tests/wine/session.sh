@@ -33,8 +33,13 @@ start() {
   if [ ! -f "$state/prefix/system.reg" ]; then
     wineboot -i 9>&- </dev/null >"$state/wineboot.log" 2>&1
   fi
-  # A persistent server makes every later Wine start quick.
-  setsid wineserver -p 9>&- </dev/null >/dev/null 2>&1 || true
+  # A persistent server makes every later Wine start quick. When it has just started (status 0;
+  # 2 means one runs already), Wine's services and drivers are brought up here with our output
+  # redirected: started by the first test instead, they inherit CTest's output pipe and CTest
+  # waits for it until the server ends.
+  if setsid wineserver -p 9>&- </dev/null >/dev/null 2>&1; then
+    wineboot 9>&- </dev/null >>"$state/wineboot.log" 2>&1 || true
+  fi
 }
 
 stop() {
