@@ -28,7 +28,8 @@ TEST(CString, ConstructionAndAssignment) {
   EXPECT_TRUE(c == a);
   EXPECT_TRUE(c == "hello");
   EXPECT_FALSE(c == "hell");
-  c = c;  // self-assignment keeps the text
+  CString& same = c;
+  c = same;  // self-assignment keeps the text
   EXPECT_STREQ("hello", c.GetString());
   c = c.GetString() + 1;  // a suffix of itself
   EXPECT_STREQ("ello", c.GetString());
