@@ -238,8 +238,17 @@ std::string IconOnce(HWND box) {
   }
   int size = rect.right - rect.left;
   if (size <= 0 || size != rect.bottom - rect.top) return "\"unknown\"";
+  // One copy of the screen area, then the pixels from memory: each GetPixel on the screen itself
+  // is a round trip to the X server.
   HDC screen = GetDC(nullptr);
-  std::vector<COLORREF> shown = Pixels(screen, rect.left, rect.top, size);
+  HDC copy = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, size, size, screen, rect.left, rect.top, SRCCOPY);
+  std::vector<COLORREF> shown = Pixels(copy, 0, 0, size);
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
   ReleaseDC(nullptr, screen);
   struct Named {
     LPCSTR id;
