@@ -10,6 +10,7 @@ packages=(
   wine wine64 fonts-wine xvfb xdotool x11-utils imagemagick # running the .exe on a virtual display
   python3 python3-xlib                           # end-to-end harness and its XDND drop source
   libx11-dev                                     # the XDND drop source
+  openbox                                        # title bars in the run command's screenshot
   time
 )
 

@@ -4,7 +4,8 @@
 #    manager. Its Wine prefix lives in build/windows/run/prefix, not in your own ~/.wine.
 #  - Without one: it runs in a private virtual display (build/windows/run), a sample file is
 #    dropped on the window, a screenshot is saved, the field's text and the screenshot's path are
-#    printed, and the program and the display are stopped again.
+#    printed, and the program and the display are stopped again. A window manager (openbox) runs
+#    on that display so that the screenshot shows the title bar as a desktop would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,14 +20,19 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 exec /usr/bin/python3 - "$exe" "$PWD/build/windows/tests/e2e/probe.exe" "$state" <<'EOF'
-import os, sys
+import os, subprocess, sys
 sys.path.insert(0, os.path.join(os.getcwd(), "tests", "e2e"))
-from harness import Probe, Program, Session
+from harness import Probe, Program, Session, poll
 
 exe, probe_exe, state = sys.argv[1:4]
 session = Session(state)
 probe = program = None
+wm = subprocess.Popen(["openbox", "--sm-disable"], env=session.env, stdin=subprocess.DEVNULL,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 try:
+    poll(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env,
+                                capture_output=True, text=True).stdout.count("window id"),
+         10, "the window manager on the virtual display")
     probe = Probe(session, probe_exe)
     program = Program(session, probe, exe)
     sample = os.path.join(state, "sample.txt")
@@ -48,6 +54,8 @@ finally:
         program.kill()
     if probe:
         probe.close()
+    wm.terminate()
+    wm.wait(timeout=10)
     session.close()
     session.stop()
 EOF
