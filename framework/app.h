@@ -33,8 +33,8 @@ class CWinThread : public CMessageTarget {
 
 class CWinApp : public CWinThread {
  public:
-  // Makes this object the current application (AfxGetApp). A null name means: derive it from
-  // the executable's file name at start-up.
+  // Makes this object the current application (AfxGetApp) until it is destroyed. A null name
+  // means: derive it from the executable's file name at start-up.
   explicit CWinApp(const char* app_name = nullptr);
   ~CWinApp() override;
 
@@ -55,6 +55,7 @@ class CWinApp : public CWinThread {
 
  private:
   char m_szAppName[260] = {};
+  CWinApp* m_pPreviousApp;  // the current application before this one
 };
 
 // The current application object, or null before one is constructed.

@@ -80,12 +80,14 @@ LRESULT CWinThread::ProcessWndProcException(CException* e, const MSG* msg) {
   return result;
 }
 
-CWinApp::CWinApp(const char* app_name) : m_pszAppName(app_name != nullptr ? app_name : "") {
+CWinApp::CWinApp(const char* app_name)
+    : m_pszAppName(app_name != nullptr ? app_name : ""), m_pPreviousApp(g_app) {
   g_app = this;
 }
 
 CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
+  // The program has one application object; a test's short-lived one hands the role back.
+  if (g_app == this) g_app = m_pPreviousApp;
 }
 
 BOOL CWinApp::InitApplication() { return TRUE; }

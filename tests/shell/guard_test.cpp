@@ -46,6 +46,11 @@ constexpr UINT kSomeCommand = 0x4321;
 }  // namespace
 
 TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
+  // 300 two-byte characters: the report keeps the first 511 bytes, which end inside the
+  // 256th character, so 255 of them show.
+  std::string long_name;
+  for (int i = 0; i < 300; ++i) long_name += "\xC3\xA9";
+  const std::string long_text = long_name.substr(0, 510);
   const GuardCase cases[] = {
       {"WM_CREATE", WM_CREATE, 0, [] { throw new CTextlessException; }, -1, nullptr, false},
       {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new CTextlessException; }, TRUE,
@@ -59,6 +64,9 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
       {"WM_DROPFILES unnamed", WM_DROPFILES, 0,
        [] { throw new CFileException(FileErrorCause::NotFound, 2, ""); }, 0,
        "an unnamed file was not found.", true},
+      {"WM_DROPFILES report over 511 bytes", WM_DROPFILES, 0,
+       [&] { throw new CFileException(FileErrorCause::NotFound, 2, long_name.c_str()); }, 0,
+       long_text.c_str(), true},
       {"WM_APP textless", WM_APP, 0, [] { throw new CTextlessException; }, 0,
        "Internal application error.", true},
       {"WM_APP out of memory", WM_APP, 0, [] { AfxThrowMemoryException(); }, 0, "Out of memory.",

@@ -1,0 +1,71 @@
+// The framework's start-up and end (AfxWinMain) with an application object of the test's own,
+// running the real main dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/app.h"
+#include "shell/hash_dlg.h"
+#include "shell/resource.h"
+#include "tests/shell/modal_run.h"
+
+namespace {
+
+// Records the framework's calls; its InitInstance runs the main dialog like the program's and
+// closes it with Escape from inside the modal loop.
+class CRecordingApp : public CWinApp {
+ public:
+  BOOL InitApplication() override {
+    m_events += "InitApplication;";
+    m_name_at_init = m_pszAppName;
+    m_error_mode_at_init = GetErrorMode();
+    return CWinApp::InitApplication();
+  }
+  BOOL InitInstance() override {
+    m_events += "InitInstance;";
+    CWinApp::InitInstance();
+    CHashDlg dlg;
+    m_pMainWnd = &dlg;
+    m_result = RunModalWith(dlg, [](HWND hwnd) {
+      HWND field = GetDlgItem(hwnd, IDC_HASH_EDIT);
+      PostMessageA(field, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    m_main_window_after = m_pMainWnd;
+    return FALSE;
+  }
+  int Run() override {
+    m_events += "Run;";
+    return CWinApp::Run();
+  }
+  int ExitInstance() override {
+    m_events += "ExitInstance;";
+    return CWinApp::ExitInstance();
+  }
+
+  std::string m_events;
+  std::string m_name_at_init;
+  UINT m_error_mode_at_init = 0;
+  INT_PTR m_result = 0;
+  CWnd* m_main_window_after = nullptr;
+};
+
+}  // namespace
+
+TEST(AfxWinMain, RunsInitialisationAndTheDialogThenEndsWithoutAMessageLoop) {
+  UINT saved_mode = SetErrorMode(SEM_NOGPFAULTERRORBOX);
+  int status;
+  CRecordingApp app;
+  ASSERT_EQ(AfxGetApp(), &app);
+  status = AfxWinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);
+  SetErrorMode(saved_mode);
+
+  EXPECT_EQ(app.m_events, "InitApplication;InitInstance;ExitInstance;");
+  EXPECT_EQ(app.m_name_at_init, "shell_window_test");
+  EXPECT_EQ(
+      app.m_error_mode_at_init,
+      static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
+  EXPECT_EQ(app.m_result, IDCANCEL);
+  EXPECT_EQ(app.m_main_window_after, nullptr);
+  // The exit status is the word parameter of the last message taken: the Escape key press.
+  EXPECT_EQ(status, VK_ESCAPE);
+}
