@@ -75,10 +75,10 @@ class Session:
     def stop(self):
         subprocess.run([SESSION, "stop", self.state], timeout=60)
 
-    def drop(self, xid, paths):
+    def drop(self, xid, paths, at=None):
         if self._drops is None:
             self._drops = DropSource(self.display)
-        self._drops.drop(xid, paths)
+        self._drops.drop(xid, paths, at=at)
 
     def xdotool(self, *args):
         return subprocess.run(
@@ -218,8 +218,9 @@ class Program:
         return self.probe.ask("stats", self.pid)
 
     # Acting
-    def drop(self, *paths):
-        self.session.drop(self.xid, list(paths))
+    def drop(self, *paths, at=None):
+        """Drops at the screen point at, or at the window's centre."""
+        self.session.drop(self.xid, list(paths), at=at)
 
     def dismiss(self, box, timeout=10):
         self.probe.ask("dismiss", box["hwnd"])
@@ -229,10 +230,10 @@ class Program:
             "the box %r to close after OK" % box["text"],
         )
 
-    def drop_and_settle(self, *paths, timeout=60):
+    def drop_and_settle(self, *paths, timeout=60, at=None):
         """Drops, waits until the program has handled the drop, reads and dismisses every box it
         showed, and returns the Outcome."""
-        self.drop(*paths)
+        self.drop(*paths, at=at)
         self.settle(timeout)
         shown = []
         while True:

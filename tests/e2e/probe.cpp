@@ -7,7 +7,8 @@
 //   sync HWND MS              waits (up to MS) until the program has handled every message posted
 //                             to it so far: a drop's WM_DROPFILES included
 //   selection HWND            the field's selection (start, end)
-//   geometry HWND             the window's rect and the primary monitor's work area
+//   geometry HWND             the window's, client area's and controls' screen rects, and the
+//                             primary monitor's work area
 //   boxes PID MAIN_HWND       visible dialogs of the process other than MAIN_HWND (message boxes)
 //   dismiss BOX_HWND          presses the box's OK button
 //   close HWND                posts a close request (WM_SYSCOMMAND, SC_CLOSE)
@@ -187,7 +188,19 @@ std::string Geometry(HWND dialog) {
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  return "{\"ok\":true,\"window\":" + Rect(window) + ",\"work\":" + Rect(monitor.rcWork) + "}";
+  RECT client = {};
+  GetClientRect(dialog, &client);
+  MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  std::string children;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    children += (children.empty() ? "" : ",") + std::string("{\"id\":") +
+                std::to_string(GetDlgCtrlID(child)) + ",\"class\":" + Quote(ClassName(child)) +
+                ",\"rect\":" + Rect(rect) + "}";
+  }
+  return "{\"ok\":true,\"window\":" + Rect(window) + ",\"client\":" + Rect(client) +
+         ",\"work\":" + Rect(monitor.rcWork) + ",\"children\":[" + children + "]}";
 }
 
 // Which system icon the box shows: its icon control (id 0x0440 in Wine's message box, 0x0014 in

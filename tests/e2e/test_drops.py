@@ -197,6 +197,29 @@ class DropTable(unittest.TestCase):
         program.settle()  # the program still answers after the table
         self.assertEqual(program.text(), field)
 
+    def test_a_drop_anywhere_on_the_window_counts(self):
+        program = self.start()
+        geometry = self.probe.ask("geometry", program.hwnd)
+        client = geometry["client"]
+        rects = {c["class"].lower(): c["rect"] for c in geometry["children"]}
+
+        def centre(r):
+            return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
+
+        spots = [
+            ("over the label", centre(rects["static"])),
+            ("over the field", centre(rects["edit"])),
+            ("over the background, top left", (client[0] + 2, client[1] + 2)),
+            ("over the background, bottom right", (client[2] - 3, client[3] - 3)),
+        ]
+        for n, (name, point) in enumerate(spots):
+            with self.subTest(spot=name):
+                path = self.files.file("spot %d.txt" % n, b"dropped %s\n" % name.encode())
+                got = program.drop_and_settle(path, at=point)
+                self.assertEqual((got.field, got.boxes), (md5sum(path), []),
+                                 "%s at %r: expected the digest and no box, got %r"
+                                 % (name, point, got))
+
     def test_renamed_copy_titles_its_boxes_with_its_name(self):
         for new_name in ("Renamed Tool.exe", "HD2.EXE"):
             with self.subTest(name=new_name):

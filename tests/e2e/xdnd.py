@@ -82,16 +82,19 @@ class DropSource:
         request.requestor.send_event(notify, event_mask=0)
         self.dpy.flush()
 
-    def drop(self, target_id, paths, timeout=10.0):
-        """Drops the paths (in this order) on the window target_id, at its centre; returns when
-        the target has confirmed the drop (XdndFinished)."""
+    def drop(self, target_id, paths, timeout=10.0, at=None):
+        """Drops the paths (in this order) on the window target_id, at the screen point at or else
+        at the window's centre; returns when the target has confirmed the drop (XdndFinished)."""
         target = self.dpy.create_resource_object("window", target_id)
         payload = uri_list(paths)
         uri_type = self.atoms["text/uri-list"]
-        geometry = target.get_geometry()
-        origin = target.translate_coords(self.root, 0, 0)
-        x = -origin.x + geometry.width // 2
-        y = -origin.y + geometry.height // 2
+        if at:
+            x, y = at
+        else:
+            geometry = target.get_geometry()
+            origin = target.translate_coords(self.root, 0, 0)
+            x = -origin.x + geometry.width // 2
+            y = -origin.y + geometry.height // 2
 
         self.window.set_selection_owner(self.atoms["XdndSelection"], X.CurrentTime)
         self.dpy.flush()
