@@ -84,7 +84,7 @@ class CFileException : public CException {
 
   // The text of the file error: the template for the cause, every "%1" replaced verbatim by
   // the file name ("an unnamed file" when it is empty), cut to size - 1 bytes without
-  // splitting a UTF-8 character. Always true.
+  // splitting a UTF-8 character. True unless the template cannot be loaded.
   bool GetErrorMessage(char* buffer, unsigned size) const override;
 
   // Raises a file error for an OS error code of this platform (Win32 last-error values on
