@@ -5,16 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
-#include "framework/file.h"
+#include "framework/file_os.h"
 
-namespace {
+namespace file_os {
 
-// Paths of this many bytes or more are refused, as on Windows (MAX_PATH).
-constexpr std::size_t kMaxPath = 260;
-
-long OsRead(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered) {
+long Read(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered) {
   ssize_t n;
   do {
     n = ::read(handle, buffer, count);
@@ -24,9 +20,9 @@ long OsRead(CFile::Handle handle, void* buffer, unsigned count, unsigned* delive
   return 0;
 }
 
-long OsClose(CFile::Handle handle) { return ::close(handle) == 0 ? 0 : errno; }
+long Close(CFile::Handle handle) { return ::close(handle) == 0 ? 0 : errno; }
 
-CFileOsCalls g_calls = {OsRead, OsClose};
+namespace {
 
 // Appends one component to `full` (length `*length`), resolving "." and ".." as text, the way
 // GetFullPathNameA does: no symbolic link is followed. False when the result would not fit.
@@ -47,8 +43,9 @@ bool AppendComponent(char* full, std::size_t* length, const char* part, std::siz
   return true;
 }
 
-// The absolute form of `path` against the current folder, into `full` (kMaxPath bytes).
-// False when the current folder is unknown or the result needs kMaxPath bytes or more.
+}  // namespace
+
+// The absolute form against the current folder with "." and ".." resolved as text.
 bool MakeFullPath(const char* path, char* full) {
   char cwd[kMaxPath];
   std::size_t length = 1;
@@ -69,73 +66,24 @@ bool MakeFullPath(const char* path, char* full) {
   return true;
 }
 
-}  // namespace
-
-const CFile::Handle CFile::hFileNull = -1;
-
-CFileOsCalls SetCFileOsCalls(CFileOsCalls calls) {
-  CFileOsCalls previous = g_calls;
-  g_calls = calls;
-  return previous;
-}
-
-CFile::CFile() : m_hFile(hFileNull) {}
-
-CFile::~CFile() {
-  if (m_hFile != hFileNull) g_calls.close(m_hFile);  // an error here is dropped on purpose
-}
-
-bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
-  m_hFile = hFileNull;
-  m_strFileName.Empty();
-
-  char full[kMaxPath];
-  if (path == nullptr || std::strlen(path) >= kMaxPath || !MakeFullPath(path, full)) {
-    if (error != nullptr) *error = CFileException(FileErrorCause::BadPath, 0, path);
-    return false;
-  }
-  m_strFileName = full;
-
-  // POSIX has no share modes: shareDenyWrite cannot be enforced here, so other processes
-  // may still write while we read.
-  // Existing files only, whatever the flags say: a path that names no file must fail rather
-  // than leave an empty file behind.
-  (void)flags;
+long OpenExisting(const char* path, CFile::Handle* handle) {
+  // POSIX has no share modes: other processes may still write while we read.
   int fd;
   do {
     fd = ::open(path, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  long os_error = fd < 0 ? errno : 0;
+  if (fd < 0) return errno;
 
   // open() succeeds on a folder; a folder is no file to read, as on Windows.
   struct stat info;
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    fd = -1;
-    os_error = EISDIR;
+    return EISDIR;
   }
-  if (fd < 0) {
-    if (error != nullptr)
-      *error = CFileException(CFileException::OsErrorToCause(os_error), os_error, full);
-    return false;
-  }
-  m_hFile = fd;
-  return true;
+  *handle = fd;
+  return 0;
 }
 
-unsigned CFile::Read(void* buffer, unsigned count) {
-  unsigned delivered = 0;
-  long os_error = g_calls.read(m_hFile, buffer, count, &delivered);
-  CFileException::ThrowOsError(os_error, m_strFileName);
-  return delivered;
-}
+}  // namespace file_os
 
-void CFile::Close() {
-  long os_error = 0;
-  if (m_hFile != hFileNull) os_error = g_calls.close(m_hFile);
-  m_hFile = hFileNull;
-  // The name is needed for the error after the reset, so it is taken out first.
-  CString name(std::move(m_strFileName));
-  m_strFileName.Empty();
-  CFileException::ThrowOsError(os_error, name);
-}
+const CFile::Handle CFile::hFileNull = -1;

@@ -3,24 +3,21 @@
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 
-#include "framework/file.h"
+#include "framework/file_os.h"
 
-namespace {
+namespace file_os {
 
-long OsRead(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered) {
+long Read(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered) {
   DWORD n = 0;
   if (!ReadFile(handle, buffer, count, &n, nullptr)) return static_cast<long>(GetLastError());
   *delivered = n;
   return 0;
 }
 
-long OsClose(CFile::Handle handle) {
+long Close(CFile::Handle handle) {
   return CloseHandle(handle) ? 0 : static_cast<long>(GetLastError());
 }
-
-CFileOsCalls g_calls = {OsRead, OsClose};
 
 // The full path of `path` into `full` (MAX_PATH bytes) as the volume shows names: upper-cased
 // on a volume that does not preserve case, the last component as the folder lists it on one
@@ -53,63 +50,16 @@ bool MakeFullPath(const char* path, char* full) {
   return true;
 }
 
-}  // namespace
+long OpenExisting(const char* path, CFile::Handle* handle) {
+  // Read access; others may read but not write (shareDenyWrite).
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
+  HANDLE opened = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return static_cast<long>(GetLastError());
+  *handle = opened;
+  return 0;
+}
+
+}  // namespace file_os
 
 const CFile::Handle CFile::hFileNull = INVALID_HANDLE_VALUE;
-
-CFileOsCalls SetCFileOsCalls(CFileOsCalls calls) {
-  CFileOsCalls previous = g_calls;
-  g_calls = calls;
-  return previous;
-}
-
-CFile::CFile() : m_hFile(hFileNull) {}
-
-CFile::~CFile() {
-  if (m_hFile != hFileNull) g_calls.close(m_hFile);  // an error here is dropped on purpose
-}
-
-bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
-  m_hFile = hFileNull;
-  m_strFileName.Empty();
-
-  char full[MAX_PATH];
-  if (path == nullptr || std::strlen(path) >= MAX_PATH || !MakeFullPath(path, full)) {
-    if (error != nullptr) *error = CFileException(FileErrorCause::BadPath, 0, path);
-    return false;
-  }
-  m_strFileName = full;
-
-  // Read access; others may read but not write (shareDenyWrite). Existing files only,
-  // whatever the flags say: a path that names no file must fail rather than leave an empty
-  // file behind.
-  (void)flags;
-  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
-  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    long os_error = static_cast<long>(GetLastError());
-    if (error != nullptr)
-      *error = CFileException(CFileException::OsErrorToCause(os_error), os_error, full);
-    return false;
-  }
-  m_hFile = handle;
-  return true;
-}
-
-unsigned CFile::Read(void* buffer, unsigned count) {
-  unsigned delivered = 0;
-  long os_error = g_calls.read(m_hFile, buffer, count, &delivered);
-  CFileException::ThrowOsError(os_error, m_strFileName);
-  return delivered;
-}
-
-void CFile::Close() {
-  long os_error = 0;
-  if (m_hFile != hFileNull) os_error = g_calls.close(m_hFile);
-  m_hFile = hFileNull;
-  // The name is needed for the error after the reset, so it is taken out first.
-  CString name(std::move(m_strFileName));
-  m_strFileName.Empty();
-  CFileException::ThrowOsError(os_error, name);
-}

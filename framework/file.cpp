@@ -1,0 +1,68 @@
+// CFile's platform-independent part: the open's bookkeeping, reads and closes through the
+// OS-call seam, and the errors they raise. The OS calls themselves are in file_os.h.
+#include "framework/file.h"
+
+#include <cstring>
+#include <utility>
+
+#include "framework/file_os.h"
+
+namespace {
+
+CFileOsCalls g_calls = {file_os::Read, file_os::Close};
+
+}  // namespace
+
+CFileOsCalls SetCFileOsCalls(CFileOsCalls calls) {
+  CFileOsCalls previous = g_calls;
+  g_calls = calls;
+  return previous;
+}
+
+CFile::CFile() : m_hFile(hFileNull) {}
+
+CFile::~CFile() {
+  if (m_hFile != hFileNull) g_calls.close(m_hFile);  // an error here is dropped on purpose
+}
+
+bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
+  m_hFile = hFileNull;
+  m_strFileName.Empty();
+
+  char full[file_os::kMaxPath];
+  if (path == nullptr || std::strlen(path) >= file_os::kMaxPath ||
+      !file_os::MakeFullPath(path, full)) {
+    if (error != nullptr) *error = CFileException(FileErrorCause::BadPath, 0, path);
+    return false;
+  }
+  m_strFileName = full;
+
+  // Existing files only, whatever the flags say: a path that names no file must fail rather
+  // than leave an empty file behind.
+  (void)flags;
+  long os_error = file_os::OpenExisting(path, &m_hFile);
+  if (os_error != 0) {
+    m_hFile = hFileNull;
+    if (error != nullptr)
+      *error = CFileException(CFileException::OsErrorToCause(os_error), os_error, full);
+    return false;
+  }
+  return true;
+}
+
+unsigned CFile::Read(void* buffer, unsigned count) {
+  unsigned delivered = 0;
+  long os_error = g_calls.read(m_hFile, buffer, count, &delivered);
+  CFileException::ThrowOsError(os_error, m_strFileName);
+  return delivered;
+}
+
+void CFile::Close() {
+  long os_error = 0;
+  if (m_hFile != hFileNull) os_error = g_calls.close(m_hFile);
+  m_hFile = hFileNull;
+  // The name is needed for the error after the reset, so it is taken out first.
+  CString name(std::move(m_strFileName));
+  m_strFileName.Empty();
+  CFileException::ThrowOsError(os_error, name);
+}
