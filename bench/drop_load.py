@@ -18,7 +18,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import Probe, Program, Session, unix_to_wine  # noqa: E402
+from harness import running_program, unix_to_wine  # noqa: E402
 
 
 def stats_line(label, stats):
@@ -37,8 +37,6 @@ def main():
     parser.add_argument("--drops", type=int, default=1000)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    exe = os.path.join(build, "shell", "HashDrop.exe")
-    probe_exe = os.path.join(build, "tests", "e2e", "probe.exe")
 
     files = os.path.join(build, "bench-files", "load")
     shutil.rmtree(files, ignore_errors=True)
@@ -58,11 +56,7 @@ def main():
         (missing, "%s was not found." % unix_to_wine(missing)),
     ]
 
-    session = Session(os.path.join(build, "bench-wine"))
-    probe = Probe(session, probe_exe)
-    program = None
-    try:
-        program = Program(session, probe, exe)
+    with running_program(build) as program:
         samples = [stats_line("start", program.stats())]
         field = program.text()
         errors = 0
@@ -91,12 +85,6 @@ def main():
         print("%d drops in %.1f s (%.0f ms each), %d wrong, still answering: %s"
               % (args.drops, elapsed, 1000 * elapsed / args.drops, errors, "yes" if alive else "NO"))
         return 0 if errors == 0 and alive else 1
-    finally:
-        if program:
-            program.kill()
-        probe.close()
-        session.close()
-        session.stop()
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import Probe, Program, Session, poll  # noqa: E402
+from harness import poll, running_program  # noqa: E402
 
 
 def make_file(path, size):
@@ -52,12 +52,8 @@ def main():
     make_file(big, args.size_mib * 2**20)
     md5sum(big)  # into the page cache
 
-    session = Session(os.path.join(build, "bench-wine"))
-    probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
-    program = None
     ratios = []
-    try:
-        program = Program(session, probe, os.path.join(build, "shell", "HashDrop.exe"))
+    with running_program(build) as program:
         for n in range(1, args.rounds + 1):
             native, digest = md5sum(big)
             program.drop_and_settle(small)
@@ -71,12 +67,6 @@ def main():
         print("median ratio %.3f over %d rounds (target <= 1.15)"
               % (statistics.median(ratios), len(ratios)))
         return 0
-    finally:
-        if program:
-            program.kill()
-        probe.close()
-        session.close()
-        session.stop()
 
 
 if __name__ == "__main__":

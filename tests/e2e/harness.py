@@ -10,6 +10,7 @@ The tests and bench scripts find their inputs in the environment:
   HASHDROP_ARTIFACTS              where screenshots go
 """
 
+import contextlib
 import json
 import os
 import queue
@@ -17,6 +18,7 @@ import shlex
 import subprocess
 import threading
 import time
+import unittest
 
 from xdnd import DropSource
 
@@ -274,3 +276,44 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(timeout=10)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Base of the end-to-end tests: one session and one probe for the class; start() runs the
+    program (or a copy of it) and ends it when the test is over."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = from_env("HASHDROP_EXE")
+        cls.artifacts = from_env("HASHDROP_ARTIFACTS")
+        os.makedirs(cls.artifacts, exist_ok=True)
+        cls.session = Session(from_env("HASHDROP_WINE_STATE"))
+        cls.probe = Probe(cls.session, from_env("HASHDROP_PROBE"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.probe.close()
+        cls.session.close()
+
+    def start(self, exe=None):
+        program = Program(self.session, self.probe, exe or self.exe)
+        self.addCleanup(program.kill)
+        return program
+
+
+@contextlib.contextmanager
+def running_program(build):
+    """HashDrop.exe of the build tree `build`, running in a session of its own (for the bench
+    scripts); the program, the probe and the session end with the block."""
+    session = Session(os.path.join(build, "bench-wine"))
+    probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
+    program = None
+    try:
+        program = Program(session, probe, os.path.join(build, "shell", "HashDrop.exe"))
+        yield program
+    finally:
+        if program:
+            program.kill()
+        probe.close()
+        session.close()
+        session.stop()

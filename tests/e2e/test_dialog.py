@@ -10,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Probe, Program, Session, from_env, poll  # noqa: E402
+from harness import ProgramTestCase, Session, from_env, poll  # noqa: E402
 
 START_TEXT = "<Drop File For Hash>"
 ES_READONLY = 0x0800
@@ -32,27 +32,13 @@ def centred(window, work):
     return [left, top, left + width, top + height]
 
 
-class Dialog(unittest.TestCase):
+class Dialog(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.exe = from_env("HASHDROP_EXE")
-        cls.artifacts = from_env("HASHDROP_ARTIFACTS")
-        os.makedirs(cls.artifacts, exist_ok=True)
-        cls.session = Session(from_env("HASHDROP_WINE_STATE"))
-        cls.probe = Probe(cls.session, from_env("HASHDROP_PROBE"))
+        super().setUpClass()
         cls.sample = os.path.join(cls.artifacts, "sample.txt")
         with open(cls.sample, "wb") as f:
             f.write(b"HashDrop sample file\n")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.probe.close()
-        cls.session.close()
-
-    def start(self, exe=None):
-        program = Program(self.session, self.probe, exe or self.exe)
-        self.addCleanup(program.kill)
-        return program
 
     def marker(self, program):
         """Keys whose effect shows in the field's selection, pressed after the keys under test:
@@ -159,7 +145,7 @@ class Dialog(unittest.TestCase):
         print("screenshots: %s %s" % (before, after), file=sys.stderr)
 
 
-class NoTraces(unittest.TestCase):
+class NoTraces(ProgramTestCase):
     """The program writes no registry key and no file of its own: the prefix is compared before and
     after a run, in a session of its own so that no other program touches it meanwhile."""
 

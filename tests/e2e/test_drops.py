@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Probe, Program, Session, from_env, unix_to_wine  # noqa: E402
+from harness import ProgramTestCase, unix_to_wine  # noqa: E402
 
 START_TEXT = "<Drop File For Hash>"
 UNCHANGED = object()  # the field keeps the text it had before the drop
@@ -82,25 +82,11 @@ def bad_path(path):
     return "%s contains an invalid path." % unix_to_wine(path)
 
 
-class DropTable(unittest.TestCase):
+class DropTable(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.exe = from_env("HASHDROP_EXE")
-        cls.artifacts = from_env("HASHDROP_ARTIFACTS")
-        os.makedirs(cls.artifacts, exist_ok=True)
-        cls.session = Session(from_env("HASHDROP_WINE_STATE"))
-        cls.probe = Probe(cls.session, from_env("HASHDROP_PROBE"))
+        super().setUpClass()
         cls.files = Files(os.path.join(cls.artifacts, "drop-files"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.probe.close()
-        cls.session.close()
-
-    def start(self, exe=None):
-        program = Program(self.session, self.probe, exe or self.exe)
-        self.addCleanup(program.kill)
-        return program
 
     def check_boxes(self, program, case, got, title, texts):
         self.assertEqual(
