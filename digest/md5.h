@@ -7,9 +7,9 @@
 // The running state of one digest. The fill level of `pending` is not stored: it is always
 // (bit_count_low >> 3) & 63, the message length in bytes modulo 64.
 struct Md5State {
-  uint32_t bit_count_low;   // low 32 bits of the message length in bits
-  uint32_t bit_count_high;  // high 32 bits of the message length in bits
-  uint32_t chain[4];        // A, B, C, D
+  uint32_t bit_count_low;     // low 32 bits of the message length in bits
+  uint32_t bit_count_high;    // high 32 bits of the message length in bits
+  uint32_t chain[4];          // A, B, C, D
   unsigned char pending[64];  // bytes of the incomplete block
 };
 
