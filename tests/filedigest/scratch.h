@@ -32,6 +32,8 @@ class Folder {
   std::string m_relative;
 };
 
+// These name exactly the file given, whatever its name or length: on Windows a name such as
+// "nul.txt" is a file here, never a device. Paths are relative to the current folder or absolute.
 bool Exists(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 void MakeFolder(const std::string& path);
