@@ -2,7 +2,7 @@
 # or by `cpack --config <build tree>/CPackConfig.cmake`.
 if(WIN32)
   install(TARGETS HashDrop RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/res/readme.txt DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/res/readme.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME HashDrop)
   set(CPACK_PACKAGE_FILE_NAME HashDrop-${PROJECT_VERSION}-win64)
