@@ -1,4 +1,4 @@
-// The framework's texts on Windows: loaded from the program's string table (res/strings.rc,
+// The framework's texts on Windows: loaded from the program's string table (strings.rc,
 // made from texts.inc), so a program with a translated table shows translated texts.
 #include <windows.h>
 

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "shell/resource.h"
+#include "version.h"
 
 namespace {
 
-// The executable as built; Wine maps the host's root to drive Z:.
+// The executables as built; Wine maps the host's root to drive Z:.
 constexpr char kExe[] = "Z:" HASHDROP_EXE;
+constexpr char kHashfileExe[] = "Z:" HASHFILE_EXE;
 
 class Resources : public ::testing::Test {
  protected:
@@ -179,20 +181,26 @@ TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
   EXPECT_EQ(groups, 1);
 }
 
-TEST(Version, NumbersAndStrings) {
+namespace {
+
+// The version resource of one program: the project's version (version.h, made from it in the
+// build), as numbers and as text.
+void ExpectVersion(const char* exe, const std::string& file_name) {
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(kExe, &ignored);
+  DWORD size = GetFileVersionInfoSizeA(exe, &ignored);
   ASSERT_GT(size, 0u);
   std::vector<char> info(size);
-  ASSERT_TRUE(GetFileVersionInfoA(kExe, 0, size, info.data()));
+  ASSERT_TRUE(GetFileVersionInfoA(exe, 0, size, info.data()));
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  const DWORD ms = MAKELONG(HASHDROP_VERSION_MINOR, HASHDROP_VERSION_MAJOR);
+  const DWORD ls = MAKELONG(HASHDROP_VERSION_TWEAK, HASHDROP_VERSION_PATCH);
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+  EXPECT_EQ(fixed->dwFileVersionMS, ms);
+  EXPECT_EQ(fixed->dwFileVersionLS, ls);
+  EXPECT_EQ(fixed->dwProductVersionMS, ms);
+  EXPECT_EQ(fixed->dwProductVersionLS, ls);
   EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
   EXPECT_EQ(fixed->dwFileFlags, 0u);
   EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
@@ -208,11 +216,16 @@ TEST(Version, NumbersAndStrings) {
   EXPECT_EQ(translation[0], 0x0409);
   EXPECT_EQ(translation[1], 1252);
 
+  // The text spells the numbers.
+  const std::string version =
+      std::to_string(HASHDROP_VERSION_MAJOR) + "." + std::to_string(HASHDROP_VERSION_MINOR) + "." +
+      std::to_string(HASHDROP_VERSION_PATCH) + "." + std::to_string(HASHDROP_VERSION_TWEAK);
+  EXPECT_EQ(version, HASHDROP_VERSION_TEXT);
   const std::map<std::string, std::string> expected = {
-      {"FileVersion", "1.0.0.1"},
-      {"ProductVersion", "1.0.0.1"},
-      {"InternalName", "HashDrop.exe"},
-      {"OriginalFilename", "HashDrop.exe"},
+      {"FileVersion", version},
+      {"ProductVersion", version},
+      {"InternalName", file_name},
+      {"OriginalFilename", file_name},
   };
   for (const auto& [key, value] : expected) {
     char* text = nullptr;
@@ -227,6 +240,17 @@ TEST(Version, NumbersAndStrings) {
     ASSERT_TRUE(VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
         << key;
     EXPECT_GT(std::strlen(text), 0u) << key;
+  }
+}
+
+}  // namespace
+
+// Both programs of the release carry the one version.
+TEST(Version, NumbersAndStrings) {
+  for (const auto& [exe, name] :
+       {std::pair{kExe, "HashDrop.exe"}, {kHashfileExe, "hashfile.exe"}}) {
+    SCOPED_TRACE(name);
+    ExpectVersion(exe, name);
   }
 }
 
@@ -275,7 +299,8 @@ TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {
   for (const char* part :
        {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8<",
         ">PerMonitorV2<", ">true/pm<", "name=\"Microsoft.Windows.Common-Controls\"",
-        "version=\"6.0.0.0\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+        "version=\"6.0.0.0\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+        "name=\"HashDrop\" version=\"" HASHDROP_VERSION_TEXT "\""}) {
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
   }
 }

@@ -1,0 +1,39 @@
+# The release: HashDrop.exe and hashfile.exe with the read-me and their SHA-256 sums in
+# HashDrop-<version>-win64.zip, made by the `release` target of a Release tree (the
+# windows-release preset; scripts/release.sh). The same source gives the same archive, byte for
+# byte, whichever folder it is built in and whenever.
+if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  # No source folder in the code (file names in messages become relative) and no symbols.
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>")
+  add_link_options(-s)
+
+  # The linker stamps the PE header with SOURCE_DATE_EPOCH when set, else with the time of the
+  # link: every link, and the packer, run with the commit's time. A new commit relinks the
+  # programs even when no source changed, so that their stamps follow it.
+  set(at_commit_time ${CMAKE_CURRENT_LIST_DIR}/at_commit_time.sh)
+  set(CMAKE_C_LINKER_LAUNCHER ${at_commit_time})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${at_commit_time})
+  set(commit_time ${CMAKE_BINARY_DIR}/commit_time)
+  add_custom_target(commit_time
+    COMMAND ${at_commit_time} sh -c "echo $SOURCE_DATE_EPOCH >${commit_time}.new"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${commit_time}.new ${commit_time}
+    BYPRODUCTS ${commit_time}
+    VERBATIM)
+  # The programs are defined later, in their folders.
+  cmake_language(DEFER CALL set_property TARGET HashDrop hashfile APPEND PROPERTY
+                 LINK_DEPENDS ${commit_time})
+  cmake_language(DEFER CALL add_dependencies HashDrop commit_time)
+  cmake_language(DEFER CALL add_dependencies hashfile commit_time)
+
+  set(HASHDROP_RELEASE_ARCHIVE ${CMAKE_BINARY_DIR}/HashDrop-${PROJECT_VERSION}-win64.zip)
+  add_custom_command(OUTPUT ${HASHDROP_RELEASE_ARCHIVE}
+    COMMAND ${at_commit_time} /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
+            ${HASHDROP_RELEASE_ARCHIVE}
+            $<TARGET_FILE:HashDrop> $<TARGET_FILE:hashfile> ${CMAKE_BINARY_DIR}/res/readme.txt
+    DEPENDS HashDrop hashfile ${CMAKE_BINARY_DIR}/res/readme.txt ${commit_time}
+            ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
+    COMMENT "Packing ${HASHDROP_RELEASE_ARCHIVE}"
+    VERBATIM)
+  add_custom_target(release DEPENDS ${HASHDROP_RELEASE_ARCHIVE})
+  add_dependencies(release commit_time)
+endif()

@@ -1,0 +1,148 @@
+"""The release archive as a user gets it: unpacked in a folder of its own, its sums checked with
+sha256sum, and the programs in it run under Wine: HashDrop.exe by real drops and a real key
+press, hashfile.exe by its end-to-end script.
+
+Inputs from the environment (ctest sets them; see tests/release/CMakeLists.txt):
+  HASHDROP_ARCHIVE      the archive
+  HASHDROP_VERSION      the project's version
+  HASHDROP_SOURCE_DIR   the source tree, whose paths must not show in the programs
+  HASHDROP_BUILD_DIR    the build tree, likewise
+and those of tests/e2e/harness.py but HASHDROP_EXE, which names the archive's own program here.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from harness import ProgramTestCase, from_env  # noqa: E402
+from test_drops import START_TEXT, denied, md5sum  # noqa: E402
+
+PROGRAMS = ("HashDrop.exe", "hashfile.exe")
+FILES = ("HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # in name order
+MAX_HASHDROP_BYTES = 200_000
+EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
+
+ARCHIVE = from_env("HASHDROP_ARCHIVE")
+VERSION = from_env("HASHDROP_VERSION")
+TOP = "HashDrop-%s-win64" % VERSION
+UNPACKED = os.path.join(from_env("HASHDROP_ARTIFACTS"), "unpacked", TOP)
+
+
+def setUpModule():
+    root = os.path.dirname(UNPACKED)
+    shutil.rmtree(root, ignore_errors=True)
+    with zipfile.ZipFile(ARCHIVE) as z:
+        z.extractall(root)
+    # The end-to-end base class runs the program named here: the archive's own.
+    os.environ["HASHDROP_EXE"] = os.path.join(UNPACKED, "HashDrop.exe")
+
+
+def commit_time():
+    """The time that the release build dates everything with, by the build's own rule."""
+    return int(subprocess.run(
+        [os.path.join(REPO, "cmake", "at_commit_time.sh"), "sh", "-c", "echo $SOURCE_DATE_EPOCH"],
+        check=True, capture_output=True, text=True).stdout)
+
+
+def read(name):
+    with open(os.path.join(UNPACKED, name), "rb") as f:
+        return f.read()
+
+
+class Archive(unittest.TestCase):
+    def test_name_entries_order_dates_and_modes(self):
+        self.assertEqual(os.path.basename(ARCHIVE), TOP + ".zip")
+        with zipfile.ZipFile(ARCHIVE) as z:
+            entries = z.infolist()
+        names = [e.filename for e in entries]
+        self.assertEqual(names, [TOP + "/"] + [TOP + "/" + f for f in FILES])
+        # ZIP dates hold even seconds, in no particular time zone: the commit's, read as UTC.
+        when = time.gmtime(commit_time())
+        self.assertEqual({e.date_time for e in entries},
+                         {when[:5] + (when.tm_sec - when.tm_sec % 2,)})
+        modes = {e.filename.rsplit("/", 1)[-1]: e.external_attr >> 16 for e in entries}
+        self.assertEqual(modes, {"": 0o40755, "HashDrop.exe": 0o100755, "hashfile.exe": 0o100755,
+                                 "SHA256SUMS": 0o100644, "readme.txt": 0o100644})
+
+    def test_sha256sum_checks_every_other_file(self):
+        checked = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=UNPACKED,
+                                 capture_output=True, text=True, timeout=60)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertEqual(checked.stdout.splitlines(),
+                         ["%s: OK" % f for f in FILES if f != "SHA256SUMS"])
+
+    def test_readme_names_the_version_and_both_programs(self):
+        text = read("readme.txt").decode("ascii")
+        self.assertTrue(text.startswith("HashDrop %s\r\n" % VERSION), text[:40])
+        self.assertNotIn("\n", text.replace("\r\n", ""), "expected Windows line ends only")
+        for word in PROGRAMS + ("sha256sum -c SHA256SUMS", "Get-FileHash"):
+            self.assertIn(word, text)
+
+    def test_programs_are_stripped_dated_by_the_commit_and_carry_no_build_path(self):
+        self.assertLessEqual(len(read("HashDrop.exe")), MAX_HASHDROP_BYTES)
+        paths = [from_env(n).encode() for n in ("HASHDROP_SOURCE_DIR", "HASHDROP_BUILD_DIR")]
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                data = read(name)
+                pe = struct.unpack_from("<I", data, 0x3C)[0]
+                self.assertEqual(data[pe:pe + 4], b"PE\0\0")
+                # COFF header: machine, sections, time stamp, symbol table, symbol count.
+                _, sections, stamp, symbols, count = struct.unpack_from("<HHIII", data, pe + 4)
+                self.assertEqual(stamp, commit_time(), "expected the commit's time in the header")
+                self.assertEqual((symbols, count), (0, 0), "expected no symbol table")
+                header_size = struct.unpack_from("<H", data, pe + 20)[0]
+                table = pe + 24 + header_size
+                names = [data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0")
+                         for i in range(sections)]
+                self.assertFalse([n for n in names if n.startswith(b"/") or b"debug" in n],
+                                 "expected no debug sections, got %r" % names)
+                for path in paths:
+                    self.assertNotIn(path, data)
+                    self.assertNotIn(path.replace(b"/", b"\\"), data)
+
+
+class ArchiveHashDrop(ProgramTestCase):
+    def test_drop_failing_drop_and_escape(self):
+        files = os.path.join(self.artifacts, "release-drops")
+        shutil.rmtree(files, ignore_errors=True)
+        folder = os.path.join(files, "a folder")
+        os.makedirs(folder)
+        sample = os.path.join(files, "sample.txt")
+        with open(sample, "wb") as f:
+            f.write(b"A file dropped on the released program.\n")
+
+        program = self.start()
+        self.assertEqual(program.text(), START_TEXT)
+        got = program.drop_and_settle(sample)
+        self.assertEqual((got.field, got.boxes), (md5sum(sample), []))
+        got = program.drop_and_settle(folder)
+        self.assertEqual(got.field, md5sum(sample))
+        self.assertEqual([(b["title"], b["text"]) for b in got.boxes],
+                         [("HashDrop", denied(folder))])
+        program.focus_keyboard()
+        program.keys("Escape")
+        self.assertTrue(program.wait_exit(EXIT_TIMEOUT),
+                        "expected the program to end within %d s after Escape" % EXIT_TIMEOUT)
+
+
+class ArchiveHashfile(unittest.TestCase):
+    def test_end_to_end_script(self):
+        state = from_env("HASHDROP_WINE_STATE")
+        run = subprocess.run(
+            [os.path.join(REPO, "tests", "filedigest", "hashfile_e2e.sh"),
+             os.path.join(UNPACKED, "hashfile.exe"),
+             os.path.join(REPO, "tests", "wine", "wine-run.sh"), state],
+            cwd=from_env("HASHDROP_ARTIFACTS"), capture_output=True, text=True, timeout=240)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
