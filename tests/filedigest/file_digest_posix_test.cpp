@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "filedigest/file_digest.h"
-#include "scratch.h"
+#include "tests/support/hex.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -22,13 +22,7 @@ std::string OpenSslDigestText(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text = "0x";
-  char hex[3];
-  for (unsigned i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, "%02X", digest[i]);
-    text += hex;
-  }
-  return text;
+  return support::ShownDigest(support::Hex(digest, length));
 }
 
 TEST(ComputeFileDigestPosix, PipeFedInShortWritesIsHashedWhole) {

@@ -1,3 +1,5 @@
+// CFileException: the causes for Win32 and errno codes, raising from an OS error, and the
+// report's text for every cause, with names inserted verbatim and cut on a character boundary.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -80,12 +83,8 @@ TEST(CFileException, ThrowOsErrorCarriesCauseCodeAndName) {
 #else
   const long code = EACCES;
 #endif
-  CException* raised = nullptr;
-  try {
-    CFileException::ThrowOsError(code, "C:\\x");
-  } catch (CException* e) {
-    raised = e;
-  }
+  CException* raised =
+      support::CatchException([&] { CFileException::ThrowOsError(code, "C:\\x"); });
   auto* file_error = dynamic_cast<CFileException*>(raised);
   ASSERT_NE(nullptr, file_error);
   EXPECT_EQ(C::AccessDenied, file_error->m_cause);
@@ -101,6 +100,8 @@ std::string Text(C cause, const char* name, unsigned size = 512) {
   return buffer.c_str();
 }
 
+// The deliberate golden copy of the file error reports as users read them: a change to one of
+// these sentences must show here.
 TEST(CFileException, TextForEveryCause) {
   const char* name = "C:\\dir\\f.txt";
   const struct {

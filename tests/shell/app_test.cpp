@@ -13,7 +13,7 @@ namespace {
 
 // Records the framework's calls; its InitInstance runs the main dialog like the program's and
 // closes it with Escape from inside the modal loop.
-class CRecordingApp : public CWinApp {
+class RecordingApp : public CWinApp {
  public:
   BOOL InitApplication() override {
     m_events += "InitApplication;";
@@ -54,7 +54,7 @@ class CRecordingApp : public CWinApp {
 TEST(AfxWinMain, RunsInitialisationAndTheDialogThenEndsWithoutAMessageLoop) {
   UINT saved_mode = SetErrorMode(SEM_NOGPFAULTERRORBOX);
   int status;
-  CRecordingApp app;
+  RecordingApp app;
   ASSERT_EQ(AfxGetApp(), &app);
   status = AfxWinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);
   SetErrorMode(saved_mode);

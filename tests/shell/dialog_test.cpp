@@ -10,26 +10,21 @@
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
 #include "tests/shell/modal_run.h"
+#include "tests/shell/window_text.h"
 
 namespace {
 
-std::string FieldText(HWND dialog) {
-  char text[4096] = {};
-  GetDlgItemTextA(dialog, IDC_HASH_EDIT, text, sizeof text);
-  return text;
-}
-
 // Counts WM_SETTEXT reaching a control, by subclassing it.
 struct SetTextCounter {
-  static inline int count = 0;
-  static inline WNDPROC original = nullptr;
+  static inline int s_count = 0;
+  static inline WNDPROC s_original = nullptr;
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (msg == WM_SETTEXT) ++count;
-    return CallWindowProcA(original, hwnd, msg, wparam, lparam);
+    if (msg == WM_SETTEXT) ++s_count;
+    return CallWindowProcA(s_original, hwnd, msg, wparam, lparam);
   }
   explicit SetTextCounter(HWND control) {
-    count = 0;
-    original = reinterpret_cast<WNDPROC>(
+    s_count = 0;
+    s_original = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
   }
 };
@@ -48,6 +43,7 @@ TEST(HashDialog, StartsCentredWithThePlaceholderAndTheFocusInTheField) {
   RECT work_area;
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0));
   INT_PTR result = RunModalWith(dlg, [&](HWND hwnd) {
+    // The deliberate golden copy of the start text: a change to it must show here.
     EXPECT_EQ(FieldText(hwnd), "<Drop File For Hash>");
     EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDC_HASH_EDIT));
     EXPECT_TRUE(IsWindowVisible(hwnd));
@@ -86,7 +82,7 @@ TEST(HashDialog, EscapeAndCloseEndWithCancelWithoutCopying) {
       }
     });
     EXPECT_EQ(result, IDCANCEL) << (use_escape ? "Escape" : "SC_CLOSE");
-    EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+    EXPECT_EQ(std::string(dlg.m_strHash), HASH_PLACEHOLDER_TEXT);
   }
 }
 
@@ -105,14 +101,14 @@ TEST(DataExchange, LoadSetsTheFieldOnlyWhenItsTextDiffers) {
   RunModalWith(dlg, [&](HWND hwnd) {
     SetTextCounter counter(GetDlgItem(hwnd, IDC_HASH_EDIT));
     EXPECT_TRUE(dlg.UpdateData(FALSE));  // the field already shows m_strHash
-    EXPECT_EQ(SetTextCounter::count, 0);
+    EXPECT_EQ(SetTextCounter::s_count, 0);
     dlg.m_strHash = "0x900150983CD24FB0D6963F7D28E17F72";
     EXPECT_TRUE(dlg.UpdateData(FALSE));
-    EXPECT_EQ(SetTextCounter::count, 1);
+    EXPECT_EQ(SetTextCounter::s_count, 1);
     EXPECT_EQ(FieldText(hwnd), "0x900150983CD24FB0D6963F7D28E17F72");
     dlg.m_strHash = "0x900150983CD24FB0D6963F7D28E17F7";  // a prefix of the shown text
     EXPECT_TRUE(dlg.UpdateData(FALSE));
-    EXPECT_EQ(SetTextCounter::count, 2);
+    EXPECT_EQ(SetTextCounter::s_count, 2);
     dlg.EndDialog(IDCANCEL);
   });
 }
@@ -134,15 +130,15 @@ TEST(DataExchange, SaveCopiesTheWholeText) {
 namespace {
 
 // The main dialog's template bound to a control that it does not have.
-class CMissingControlDlg : public CDialog {
+class MissingControlDialog : public CDialog {
  public:
-  CMissingControlDlg() : CDialog(IDD_HASH_DIALOG) {}
+  MissingControlDialog() : CDialog(IDD_HASH_DIALOG) {}
   void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 4242, m_text); }
   CString m_text = "unused";
 };
 
 // Counts the control notifications that reach the dialog's message map.
-class CNotificationCountingDlg : public CHashDlg {
+class NotificationCountingDialog : public CHashDlg {
  public:
   MESSAGE_MAP_DECLARE()
   LRESULT OnAnyCommand(WPARAM, LPARAM lparam) {
@@ -152,7 +148,7 @@ class CNotificationCountingDlg : public CHashDlg {
   int m_notifications = 0;
 };
 
-MESSAGE_MAP_BEGIN(CNotificationCountingDlg, CHashDlg)
+MESSAGE_MAP_BEGIN(NotificationCountingDialog, CHashDlg)
 MESSAGE_MAP_ON_MESSAGE(WM_COMMAND, OnAnyCommand)
 MESSAGE_MAP_END()
 
@@ -160,7 +156,7 @@ MESSAGE_MAP_END()
 
 TEST(DataExchange, AMissingControlIsReportedAndEndsTheRunWithMinusOne) {
   BoxWatcher watcher(TestAppName());
-  CMissingControlDlg dlg;
+  MissingControlDialog dlg;
   INT_PTR result = dlg.DoModal();
   std::vector<SeenBox> boxes = watcher.Stop();
   EXPECT_EQ(result, -1);
@@ -172,7 +168,7 @@ TEST(DataExchange, AMissingControlIsReportedAndEndsTheRunWithMinusOne) {
 }
 
 TEST(DataExchange, ControlNotificationsAreIgnoredWhileAnExchangeRuns) {
-  CNotificationCountingDlg dlg;
+  NotificationCountingDialog dlg;
   RunModalWith(dlg, [&](HWND hwnd) {
     dlg.m_notifications = 0;
     dlg.m_strHash = "new text";
@@ -190,15 +186,14 @@ TEST(HashDialog, TheLabelFitsItsTextInTheDialogFont) {
   CHashDlg dlg;
   RunModalWith(dlg, [](HWND hwnd) {
     HWND label = GetWindow(hwnd, GW_CHILD);  // first in template order
-    char text[64] = {};
-    GetWindowTextA(label, text, sizeof text);
-    ASSERT_STREQ(text, "MD5 Hash:");
+    const std::string text = WindowText(label);
+    ASSERT_EQ(text, "MD5 Hash:");
     HDC dc = GetDC(label);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
     char face[LF_FACESIZE] = {};
     GetTextFaceA(dc, sizeof face, face);
     SIZE extent;
-    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
     RECT client;

@@ -9,16 +9,17 @@
 #include "framework/exceptions.h"
 #include "framework/wnd.h"
 #include "shell/hash_dlg.h"
+#include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
 #include "tests/shell/modal_run.h"
 
 namespace {
 
 // An error without a text of its own: the report falls back to a framework text.
-class CTextlessException : public CException {};
+class TextlessException : public CException {};
 
 // The main dialog, with one armed message whose handling raises `m_raise`.
-class CRaisingDlg : public CHashDlg {
+class RaisingDialog : public CHashDlg {
  public:
   bool OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
     if (message == m_armed && m_raise) {
@@ -52,8 +53,8 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
   for (int i = 0; i < 300; ++i) long_name += "\xC3\xA9";
   const std::string long_text = long_name.substr(0, 510);
   const GuardCase cases[] = {
-      {"WM_CREATE", WM_CREATE, 0, [] { throw new CTextlessException; }, -1, nullptr, false},
-      {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new CTextlessException; }, TRUE,
+      {"WM_CREATE", WM_CREATE, 0, [] { throw new TextlessException; }, -1, nullptr, false},
+      {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new TextlessException; }, TRUE,
        "Command failed.", true},
       {"WM_COMMAND not supported", WM_COMMAND, kSomeCommand,
        [] { AfxThrowNotSupportedException(); }, TRUE, "An unsupported operation was attempted.",
@@ -67,7 +68,7 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
       {"WM_DROPFILES report over 511 bytes", WM_DROPFILES, 0,
        [&] { throw new CFileException(FileErrorCause::NotFound, 2, long_name.c_str()); }, 0,
        long_text.c_str(), true},
-      {"WM_APP textless", WM_APP, 0, [] { throw new CTextlessException; }, 0,
+      {"WM_APP textless", WM_APP, 0, [] { throw new TextlessException; }, 0,
        "Internal application error.", true},
       {"WM_APP out of memory", WM_APP, 0, [] { AfxThrowMemoryException(); }, 0, "Out of memory.",
        false},
@@ -77,7 +78,7 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
   const std::string title = TestAppName();
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CRaisingDlg dlg;
+    RaisingDialog dlg;
     AfxGetApp()->m_pMainWnd = &dlg;
     RunModalWith(dlg, [&](HWND hwnd) {
       BoxWatcher watcher(title);
@@ -108,19 +109,19 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
       }
       // The dialog runs on after every report.
       EXPECT_TRUE(IsWindow(hwnd));
-      EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+      EXPECT_EQ(std::string(dlg.m_strHash), HASH_PLACEHOLDER_TEXT);
       dlg.EndDialog(IDCANCEL);
     });
   }
 }
 
 TEST(MessageGuard, PaintingThatFailsLeavesTheWindowValidAndShowsNothing) {
-  CRaisingDlg dlg;
+  RaisingDialog dlg;
   RunModalWith(dlg, [&](HWND hwnd) {
     BoxWatcher watcher(TestAppName());
     UpdateWindow(hwnd);
     dlg.m_armed = WM_PAINT;
-    dlg.m_raise = [] { throw new CTextlessException; };
+    dlg.m_raise = [] { throw new TextlessException; };
     InvalidateRect(hwnd, nullptr, FALSE);
     ASSERT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
     UpdateWindow(hwnd);  // sends WM_PAINT now

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/text_ids.h"
+#include "framework/texts.h"
 #include "shell/resource.h"
 
 namespace {
@@ -78,7 +80,7 @@ class Reader {
 }  // namespace
 
 TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
-  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(IDD_HASH_DIALOG));
+  std::vector<uint8_t> bytes = Load(RT_DIALOG, MAKEINTRESOURCEA(IDD_HASH_DIALOG));
   ASSERT_FALSE(bytes.empty());
   Reader r(bytes);
   EXPECT_EQ(r.Word(), 1);       // version
@@ -93,7 +95,7 @@ TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
   EXPECT_EQ(r.Short(), 27);
   EXPECT_EQ(r.StringOrOrdinal(), "");  // no menu
   EXPECT_EQ(r.StringOrOrdinal(), "");  // the standard dialog class
-  EXPECT_EQ(r.String(), "MD5");
+  EXPECT_EQ(r.String(), HASH_DIALOG_CAPTION);
   EXPECT_EQ(r.Word(), 8);  // points
   EXPECT_EQ(r.Word(), 0);  // weight
   EXPECT_EQ(r.Byte(), 0);  // not italic
@@ -134,7 +136,7 @@ TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
 }
 
 TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
-  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  std::vector<uint8_t> bytes = Load(RT_GROUP_ICON, MAKEINTRESOURCEA(IDR_MAINFRAME));
   ASSERT_FALSE(bytes.empty());
   Reader r(bytes);
   EXPECT_EQ(r.Word(), 0);
@@ -154,7 +156,7 @@ TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
     EXPECT_EQ(r.Word(), bits);
     uint32_t length = r.Dword();
     uint16_t id = r.Word();
-    std::vector<uint8_t> image = Load(MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(id));
+    std::vector<uint8_t> image = Load(RT_ICON, MAKEINTRESOURCEA(id));
     ASSERT_EQ(image.size(), length);
     BITMAPINFOHEADER header;
     std::memcpy(&header, image.data(), sizeof header);
@@ -170,7 +172,7 @@ TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
   // The only icon group of the executable.
   int groups = 0;
   EnumResourceNamesA(
-      s_module, MAKEINTRESOURCEA(14),
+      s_module, RT_GROUP_ICON,
       [](HMODULE, LPCSTR, LPSTR, LONG_PTR count) -> BOOL {
         ++*reinterpret_cast<int*>(count);
         return TRUE;
@@ -231,21 +233,18 @@ TEST(Version, NumbersAndStrings) {
 }
 
 TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTexts) {
-  const std::map<unsigned, std::string> texts = {
-#define FRAMEWORK_TEXT(id, text) {id, text},
-#include "framework/texts.inc"
-#undef FRAMEWORK_TEXT
-  };
+  std::map<unsigned, std::string> texts;
+  for (const FrameworkText& t : kFrameworkTexts) texts[t.id] = t.text;
   for (const auto& [id, text] : texts) {
     char loaded[512] = {};
     EXPECT_EQ(LoadStringA(s_module, id, loaded, sizeof loaded), static_cast<int>(text.size()))
         << id;
     EXPECT_EQ(loaded, text) << id;
   }
-  // Every string of every block is one of them; 57344 (an application title) is not there.
+  // Every string of every block is one of them; there is no application title.
   std::vector<unsigned> blocks;
   EnumResourceNamesA(
-      s_module, MAKEINTRESOURCEA(6),
+      s_module, RT_STRING,
       [](HMODULE, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
         reinterpret_cast<std::vector<unsigned>*>(out)->push_back(
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
@@ -265,11 +264,11 @@ TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTexts) {
   }
   EXPECT_EQ(found, texts.size());
   char title[256];
-  EXPECT_EQ(LoadStringA(s_module, 57344, title, sizeof title), 0);
+  EXPECT_EQ(LoadStringA(s_module, IDS_APP_TITLE, title, sizeof title), 0);
 }
 
 TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {
-  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+  std::vector<uint8_t> bytes = Load(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
   ASSERT_FALSE(bytes.empty());
   std::string manifest(bytes.begin(), bytes.end());
   for (const char* part :
