@@ -55,17 +55,17 @@ TEST(AfxWinMain, RunsInitialisationAndTheDialogThenEndsWithoutAMessageLoop) {
   UINT saved_mode = SetErrorMode(SEM_NOGPFAULTERRORBOX);
   int status;
   RecordingApp app;
-  ASSERT_EQ(AfxGetApp(), &app);
+  ASSERT_EQ(&app, AfxGetApp());
   status = AfxWinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);
   SetErrorMode(saved_mode);
 
-  EXPECT_EQ(app.m_events, "InitApplication;InitInstance;ExitInstance;");
-  EXPECT_EQ(app.m_name_at_init, "shell_window_test");
+  EXPECT_EQ("InitApplication;InitInstance;ExitInstance;", app.m_events);
+  EXPECT_EQ("shell_window_test", app.m_name_at_init);
   EXPECT_EQ(
-      app.m_error_mode_at_init,
-      static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
-  EXPECT_EQ(app.m_result, IDCANCEL);
-  EXPECT_EQ(app.m_main_window_after, nullptr);
+      static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX),
+      app.m_error_mode_at_init);
+  EXPECT_EQ(IDCANCEL, app.m_result);
+  EXPECT_EQ(nullptr, app.m_main_window_after);
   // The exit status is the word parameter of the last message taken: the Escape key press.
-  EXPECT_EQ(status, VK_ESCAPE);
+  EXPECT_EQ(VK_ESCAPE, status);
 }

@@ -55,8 +55,8 @@ TEST(DropHandler, ShowsTheFirstFilesDigestAndIgnoresTheOthers) {
     BoxWatcher watcher(TestAppName());
     HDROP drop = MakeDrop({folder.FullPath("abc.txt"), folder.FullPath("other.txt")});
     SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-    EXPECT_EQ(FieldText(hwnd), "0x900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(std::string(dlg.m_strHash), "0x900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", FieldText(hwnd));
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", std::string(dlg.m_strHash));
     EXPECT_TRUE(watcher.Stop().empty());
   });
 }
@@ -69,11 +69,11 @@ TEST(DropHandler, AMissingFileIsReportedAndTheFieldKeepsItsText) {
     BoxWatcher watcher(TestAppName());
     SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({missing})), 0);
     std::vector<SeenBox> boxes = watcher.Stop();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, missing + " was not found.");
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(missing + " was not found.", boxes[0].text);
     EXPECT_TRUE(boxes[0].stop_icon);
-    EXPECT_EQ(boxes[0].owner, hwnd);
-    EXPECT_EQ(FieldText(hwnd), HASH_PLACEHOLDER_TEXT);
+    EXPECT_EQ(hwnd, boxes[0].owner);
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
     EXPECT_FALSE(scratch::Exists(missing)) << "the drop created the file";
   });
 }
@@ -84,7 +84,7 @@ TEST(DropHandler, ADropWithoutAPathChangesNothingAndShowsNothing) {
     BoxWatcher watcher(TestAppName());
     SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({})), 0);
     EXPECT_TRUE(watcher.Stop().empty());
-    EXPECT_EQ(FieldText(hwnd), HASH_PLACEHOLDER_TEXT);
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
   });
 }
 
@@ -100,11 +100,11 @@ TEST(DropHandler, SeamOutOfMemoryWhileTheTextIsBuiltIsReportedSystemModal) {
       SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     }
     std::vector<SeenBox> boxes = watcher.Stop();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Out of memory.");
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Out of memory.", boxes[0].text);
     EXPECT_TRUE(boxes[0].exclamation_icon);
     EXPECT_TRUE(boxes[0].topmost);
-    EXPECT_EQ(FieldText(hwnd), HASH_PLACEHOLDER_TEXT);
-    EXPECT_EQ(std::string(dlg.m_strHash), HASH_PLACEHOLDER_TEXT);
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
   });
 }

@@ -93,23 +93,23 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
         result = SendMessageA(hwnd, c.message, c.wparam, 0);
       }
       std::vector<SeenBox> boxes = watcher.Stop();
-      EXPECT_EQ(result, c.expected_result);
+      EXPECT_EQ(c.expected_result, result);
       if (c.expected_text == nullptr) {
         EXPECT_TRUE(boxes.empty());
       } else if (boxes.size() == 1) {
-        EXPECT_EQ(boxes[0].text, c.expected_text);
-        EXPECT_EQ(boxes[0].title, title);
-        EXPECT_EQ(boxes[0].owner, hwnd);
-        EXPECT_EQ(boxes[0].stop_icon, c.stop_icon);
-        EXPECT_EQ(boxes[0].exclamation_icon, !c.stop_icon);
-        EXPECT_EQ(boxes[0].topmost, !c.stop_icon);
-        EXPECT_EQ(boxes[0].buttons, 1);
+        EXPECT_EQ(c.expected_text, boxes[0].text);
+        EXPECT_EQ(title, boxes[0].title);
+        EXPECT_EQ(hwnd, boxes[0].owner);
+        EXPECT_EQ(c.stop_icon, boxes[0].stop_icon);
+        EXPECT_EQ(!c.stop_icon, boxes[0].exclamation_icon);
+        EXPECT_EQ(!c.stop_icon, boxes[0].topmost);
+        EXPECT_EQ(1, boxes[0].buttons);
       } else {
         ADD_FAILURE() << boxes.size() << " boxes";
       }
       // The dialog runs on after every report.
       EXPECT_TRUE(IsWindow(hwnd));
-      EXPECT_EQ(std::string(dlg.m_strHash), HASH_PLACEHOLDER_TEXT);
+      EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
       dlg.EndDialog(IDCANCEL);
     });
   }
@@ -125,7 +125,7 @@ TEST(MessageGuard, PaintingThatFailsLeavesTheWindowValidAndShowsNothing) {
     InvalidateRect(hwnd, nullptr, FALSE);
     ASSERT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
     UpdateWindow(hwnd);  // sends WM_PAINT now
-    EXPECT_EQ(dlg.m_armed, 0u) << "WM_PAINT did not reach the handler";
+    EXPECT_EQ(0u, dlg.m_armed) << "WM_PAINT did not reach the handler";
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
     EXPECT_TRUE(watcher.Stop().empty());
     dlg.EndDialog(IDCANCEL);
@@ -146,16 +146,16 @@ TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
   for (const auto& c : cases) {
     char name[260];
     AppNameFromModulePath(c.path, name, sizeof name);
-    EXPECT_STREQ(name, c.name) << c.path;
+    EXPECT_STREQ(c.name, name) << c.path;
   }
   char cut[5];
   AppNameFromModulePath("C:\\LongerName.exe", cut, sizeof cut);
-  EXPECT_STREQ(cut, "Long");
+  EXPECT_STREQ("Long", cut);
 
   char module[MAX_PATH];
   GetModuleFileNameA(nullptr, module, sizeof module);
   char expected[260];
   AppNameFromModulePath(module, expected, sizeof expected);
-  EXPECT_STREQ(TestAppName(), expected);
-  EXPECT_STREQ(TestAppName(), "shell_window_test");
+  EXPECT_STREQ(expected, TestAppName());
+  EXPECT_STREQ("shell_window_test", TestAppName());
 }
