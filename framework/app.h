@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "framework/message_map.h"
+#include "framework/path_limits.h"
 
 class CException;
 class CWnd;
@@ -53,7 +54,7 @@ class CWinApp : public CWinThread {
   const char* m_pszAppName;  // the application name; "" until InitAppName
 
  private:
-  char m_szAppName[260] = {};
+  char m_szAppName[kMaxPathBytes] = {};
   CWinApp* m_pPreviousApp;  // the current application before this one
 };
 

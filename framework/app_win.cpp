@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/code_page_win.h"
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
 #include "framework/text_ids.h"
@@ -80,9 +81,13 @@ int CWinApp::DoMessageBox(const char* text, UINT type) {
 }
 
 bool CWinApp::InitAppName() {
-  char path[260];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return false;
+  // Asked in UTF-16, where the system's limit is counted: a folder of long non-Latin names
+  // would not fit MAX_PATH bytes of UTF-8, but does fit MAX_PATH units.
+  wchar_t wide_path[kMaxPath];
+  DWORD length = GetModuleFileNameW(nullptr, wide_path, kMaxPath);
+  char path[kMaxPathBytes];
+  if (length == 0 || length >= kMaxPath || !NarrowFromWide(wide_path, length, path, sizeof path))
+    return false;
   char title[256];
   if (LoadFrameworkString(kAppTitleStringId, title, sizeof title) > 0) {
     std::memcpy(m_szAppName, title, sizeof title);

@@ -2,10 +2,11 @@
 // OS-call seam, and the errors they raise. The OS calls themselves are in file_os.h.
 #include "framework/file.h"
 
-#include <cstring>
+#include <cassert>
 #include <utility>
 
 #include "framework/file_os.h"
+#include "framework/path_limits.h"
 
 namespace {
 
@@ -27,25 +28,24 @@ CFile::~CFile() {
 }
 
 bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
+  assert(flags == (modeRead | shareDenyWrite | modeNoTruncate | typeBinary));
+  (void)flags;
   m_hFile = hFileNull;
   m_strFileName.Empty();
 
-  char full[file_os::kMaxPath];
-  if (path == nullptr || std::strlen(path) >= file_os::kMaxPath ||
-      !file_os::MakeFullPath(path, full)) {
+  file_os::FullPath full;
+  if (path == nullptr || *path == '\0' || Utf16Length(path) >= kMaxPath ||
+      !file_os::MakeFullPath(path, &full)) {
     if (error != nullptr) *error = CFileException(FileErrorCause::BadPath, 0, path);
     return false;
   }
-  m_strFileName = full;
+  m_strFileName = full.name;
 
-  // Existing files only, whatever the flags say: a path that names no file must fail rather
-  // than leave an empty file behind.
-  (void)flags;
-  long os_error = file_os::OpenExisting(path, &m_hFile);
+  long os_error = file_os::OpenExisting(path, full, &m_hFile);
   if (os_error != 0) {
     m_hFile = hFileNull;
     if (error != nullptr)
-      *error = CFileException(CFileException::OsErrorToCause(os_error), os_error, full);
+      *error = CFileException(CFileException::OsErrorToCause(os_error), os_error, full.name);
     return false;
   }
   return true;
@@ -63,7 +63,6 @@ void CFile::Close() {
   if (m_hFile != hFileNull) os_error = g_calls.close(m_hFile);
   m_hFile = hFileNull;
   // The name is needed for the error after the reset, so it is taken out first.
-  CString name(std::move(m_strFileName));
-  m_strFileName.Empty();
+  CString name(std::move(m_strFileName));  // leaves the stored name empty
   CFileException::ThrowOsError(os_error, name);
 }

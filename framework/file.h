@@ -10,10 +10,12 @@
 
 class CFile {
  public:
+  // Open knows one way to open a file, and callers say so with exactly these four flags:
+  // read access only; others may read but not write; an existing file only, never created nor
+  // truncated; bytes as they are on disk.
   enum OpenFlags : unsigned {
     modeRead = 0x0000,
     shareDenyWrite = 0x0020,
-    modeCreate = 0x1000,
     modeNoTruncate = 0x2000,
     typeBinary = 0x8000,
   };
@@ -32,11 +34,12 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // Opens the existing file `path` for reading with `flags` (modeRead, shareDenyWrite,
-  // modeNoTruncate, typeBinary; modeCreate is not honoured: nothing is created). On failure returns
-  // false and, when `error` is given, fills it in: the cause for the OS error, that error code, and
-  // the stored full path; a path of 260 bytes or more, or one whose full form cannot be made, fails
-  // as FileErrorCause::BadPath with the path as given, before the file system is consulted.
+  // Opens the existing file `path` for reading; `flags` must be modeRead | shareDenyWrite |
+  // modeNoTruncate | typeBinary. The stored name becomes the full path. On failure returns
+  // false and, when `error` is given, fills it in: the cause for the OS error, that error code,
+  // and the stored full path. An empty path, one of kMaxPath UTF-16 code units or more, or one
+  // whose full form cannot be made fails as FileErrorCause::BadPath with the path as given,
+  // before the file system is consulted.
   bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
 
   // One OS read of up to `count` bytes; returns the count delivered, 0 at the end of the file.
@@ -44,9 +47,6 @@ class CFile {
 
   // Closes the handle, if any, and resets the object; raises when the OS reports failure.
   void Close();
-
-  const CString& GetFilePath() const { return m_strFileName; }  // the stored full path
-  Handle GetHandle() const { return m_hFile; }
 
  private:
   Handle m_hFile;

@@ -140,6 +140,29 @@ class BoundedWriter {
   unsigned char m_firstDropped = 0;
 };
 
+constexpr char kEllipsis[] = "...";
+constexpr std::size_t kEllipsisLength = sizeof kEllipsis - 1;
+
+bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A name shown as its first `head` bytes, "..." and the bytes from `tail_start` on; shown
+// whole when `head` is `tail_start`.
+struct NameParts {
+  std::size_t head;
+  std::size_t tail_start;
+};
+
+// The parts of a name of `length` bytes that fit in `budget` bytes with "..." between them:
+// as much of its start as of its end, neither cut inside a UTF-8 character.
+NameParts ShortenInTheMiddle(const char* name, std::size_t length, std::size_t budget) {
+  const std::size_t keep = budget - kEllipsisLength;
+  std::size_t head = keep - keep / 2;
+  std::size_t tail_start = length - keep / 2;
+  while (head > 0 && IsContinuation(name[head])) --head;
+  while (tail_start < length && IsContinuation(name[tail_start])) ++tail_start;
+  return {head, tail_start};
+}
+
 }  // namespace
 
 CFileException::CFileException(FileErrorCause cause, long os_error, const char* file_name)
@@ -162,12 +185,30 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
   }
   const std::size_t name_length = std::strlen(name);
 
+  // The template's own bytes and its placeholders.
+  std::size_t own = 0, marks = 0;
+  for (const char* rest = templ;; ++marks) {
+    const char* mark = std::strstr(rest, "%1");
+    own += mark ? static_cast<std::size_t>(mark - rest) : std::strlen(rest);
+    if (mark == nullptr) break;
+    rest = mark + 2;
+  }
+  // A name too long for the text is shortened in its middle, so that the reason (the
+  // template's own words) and both ends of the name still show.
+  const std::size_t room = size - 1;
+  NameParts parts = {name_length, name_length};
+  if (marks > 0 && own + marks * name_length > room && room >= own + marks * kEllipsisLength) {
+    parts = ShortenInTheMiddle(name, name_length, (room - own) / marks);
+  }
+
   // The name goes in verbatim: it is never scanned for placeholders itself.
   BoundedWriter out(buffer, size);
   const char* rest = templ;
   while (const char* mark = std::strstr(rest, "%1")) {
     out.Put(rest, static_cast<std::size_t>(mark - rest));
-    out.Put(name, name_length);
+    out.Put(name, parts.head);
+    if (parts.head < parts.tail_start) out.Put(kEllipsis, kEllipsisLength);
+    out.Put(name + parts.tail_start, name_length - parts.tail_start);
     rest = mark + 2;
   }
   out.Put(rest, std::strlen(rest));

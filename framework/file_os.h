@@ -2,23 +2,30 @@
 // CFile itself (file.cpp) holds everything that does not depend on the platform.
 #pragma once
 
-#include <cstddef>
-
 #include "framework/file.h"
+#include "framework/path_limits.h"
 
 namespace file_os {
 
-// Paths of this many bytes or more are never opened.
-constexpr std::size_t kMaxPath = 260;
+// A path made ready to open.
+struct FullPath {
+  // The absolute form of the path as the platform shows it: the name that errors carry.
+  char name[kMaxPathBytes];
+  // Set when the path as given would reach a device (Windows' classic device names such as
+  // NUL or COM1, with any extension) rather than the file of that name in its folder, which
+  // is then opened by `name`, bypassing device names.
+  bool bypass_device = false;
+};
 
-// The full form of `path` into `full` (kMaxPath bytes): the absolute path against the
-// current folder, as the platform shows it. False when it cannot be made or would need
-// kMaxPath bytes or more.
-bool MakeFullPath(const char* path, char* full);
+// Makes the full form of `path`: the absolute path against the current folder, with "." and
+// ".." resolved as text. False when it cannot be made or would be kMaxPath UTF-16 code units
+// or more.
+bool MakeFullPath(const char* path, FullPath* full);
 
-// Opens an existing file for reading, letting others read but not write where the platform
-// can say so. Returns 0 and the handle, or the OS error code.
-long OpenExisting(const char* path, CFile::Handle* handle);
+// Opens the existing file that `path`, whose full form is `full`, names, for reading, letting
+// others read but not write where the platform can say so. Returns 0 and the handle, or the
+// OS error code.
+long OpenExisting(const char* path, const FullPath& full, CFile::Handle* handle);
 
 // The default read and close calls behind the CFileOsCalls seam.
 long Read(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered);

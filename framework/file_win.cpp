@@ -1,9 +1,12 @@
-// CFile on Windows: CreateFileA/ReadFile/CloseHandle, with the stored name made as the full
-// path the way the volume shows it.
+// CFile on Windows: CreateFileW/ReadFile/CloseHandle, with the stored name made as the full
+// path the way the volume shows it. Paths are handled in UTF-16, the form in which Windows
+// counts its limits.
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
+#include "framework/code_page_win.h"
 #include "framework/file_os.h"
 
 namespace file_os {
@@ -19,41 +22,121 @@ long Close(CFile::Handle handle) {
   return CloseHandle(handle) ? 0 : static_cast<long>(GetLastError());
 }
 
-// The full path of `path` into `full` (MAX_PATH bytes) as the volume shows names: upper-cased
-// on a volume that does not preserve case, the last component as the folder lists it on one
-// that does not store Unicode names. A UNC path stays as GetFullPathNameA makes it. False
-// when the full path cannot be made, the volume cannot be queried, or the result would need
-// MAX_PATH bytes or more.
-bool MakeFullPath(const char* path, char* full) {
-  char* last_component = nullptr;
-  DWORD length = GetFullPathNameA(path, MAX_PATH, full, &last_component);
-  if (length == 0 || length >= MAX_PATH) return false;
-  if (full[0] == '\\' && full[1] == '\\') return true;  // UNC
+namespace {
 
-  char root[4] = {full[0], ':', '\\', '\0'};
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\.\..." or "\\?\..." (either slash): a path that names a device, or bypasses the name
+// rules, on purpose.
+bool InDeviceNamespace(const wchar_t* path) {
+  return IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?') &&
+         IsSeparator(path[3]);
+}
+
+// Characters that make FindFirstFileW match more than the one name: "*" and "?", and the
+// "<", ">" and '"' that the file system takes as wildcards too.
+bool HasWildcard(const wchar_t* name) { return std::wcspbrk(name, L"*?<>\"") != nullptr; }
+
+// The full path `full` (made by GetFullPathNameW) in the form in which the
+// volume shows names: upper-cased on a volume that does not preserve case, the last component
+// as the folder lists it on one that does not store Unicode names. Only a listing of exactly
+// that name may change it: a name holding a wildcard would list some other file. A UNC path
+// stays as made. False when the volume cannot be queried or the result would not fit.
+bool ApplyVolumeForm(wchar_t* full, wchar_t* last_component) {
+  if (full[0] == L'\\' && full[1] == L'\\') return true;  // UNC
+  const wchar_t root[] = {full[0], L':', L'\\', L'\0'};
   DWORD fs_flags = 0;
-  if (!GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &fs_flags, nullptr, 0)) {
+  if (!GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &fs_flags, nullptr, 0)) {
     return false;
   }
-  if (!(fs_flags & FS_CASE_IS_PRESERVED)) CharUpperA(full);
-  if (!(fs_flags & FS_UNICODE_STORED_ON_DISK) && last_component != nullptr) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(full, &found);
+  if (!(fs_flags & FS_CASE_IS_PRESERVED)) CharUpperW(full);
+  if (!(fs_flags & FS_UNICODE_STORED_ON_DISK) && last_component != nullptr &&
+      !HasWildcard(last_component)) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(full, &found);
     if (search != INVALID_HANDLE_VALUE) {
       FindClose(search);
-      std::size_t prefix = static_cast<std::size_t>(last_component - full);
-      std::size_t listed = std::strlen(found.cFileName);
-      if (prefix + listed >= MAX_PATH) return false;
-      std::memcpy(last_component, found.cFileName, listed + 1);
+      const std::size_t prefix = static_cast<std::size_t>(last_component - full);
+      const std::size_t listed = std::wcslen(found.cFileName);
+      if (prefix + listed >= kMaxPath) return false;
+      std::wmemcpy(last_component, found.cFileName, listed + 1);
     }
   }
   return true;
 }
 
-long OpenExisting(const char* path, CFile::Handle* handle) {
-  // Read access; others may read but not write (shareDenyWrite).
+// The full path of the file named like a device: the full path of the folder that `path`
+// names, and the last component of `path` as given. False when the path has no last
+// component or the result would not fit.
+bool FileInItsFolder(const wchar_t* path, wchar_t* full) {
+  const std::size_t length = std::wcslen(path);
+  std::size_t name_start = length;
+  while (name_start > 0 && !IsSeparator(path[name_start - 1]) &&
+         !(name_start == 2 && path[1] == L':')) {
+    --name_start;
+  }
+  if (name_start == length) return false;
+
+  wchar_t folder[kMaxPath];
+  if (name_start == 0) {
+    std::wcscpy(folder, L".");
+  } else {
+    std::wmemcpy(folder, path, name_start);
+    folder[name_start] = L'\0';
+  }
+  DWORD folder_length = GetFullPathNameW(folder, kMaxPath, full, nullptr);
+  if (folder_length == 0 || folder_length >= kMaxPath) return false;
+  const bool separated = IsSeparator(full[folder_length - 1]);
+  const std::size_t name_length = length - name_start;
+  if (folder_length + (separated ? 0 : 1) + name_length >= kMaxPath) return false;
+  if (!separated) full[folder_length++] = L'\\';
+  std::wmemcpy(full + folder_length, path + name_start, name_length + 1);
+  return true;
+}
+
+}  // namespace
+
+bool MakeFullPath(const char* path, FullPath* full) {
+  wchar_t wide_path[kMaxPath];
+  wchar_t wide_full[kMaxPath];
+  wchar_t* last_component = nullptr;
+  if (!WideFromNarrow(path, wide_path, kMaxPath)) return false;
+  DWORD length = GetFullPathNameW(wide_path, kMaxPath, wide_full, &last_component);
+  if (length == 0 || length >= kMaxPath) return false;
+
+  // A classic device name (NUL, CON, COM1, "aux.txt", ...) makes the full path the device's,
+  // "\\.\NAME". Unless the path asked for the device namespace itself, the file of that name in
+  // its folder is meant.
+  full->bypass_device =
+      std::wcsncmp(wide_full, L"\\\\.\\", 4) == 0 && !InDeviceNamespace(wide_path);
+  if (full->bypass_device) {
+    if (!FileInItsFolder(wide_path, wide_full)) return false;
+  } else if (!ApplyVolumeForm(wide_full, last_component)) {
+    return false;
+  }
+  return NarrowFromWide(wide_full, std::wcslen(wide_full), full->name, sizeof full->name);
+}
+
+long OpenExisting(const char* path, const FullPath& full, CFile::Handle* handle) {
+  // The "\\?\" form takes the path as it stands, device names included. "\\?\UNC\" begins a
+  // UNC path in that form.
+  wchar_t target[kMaxPath + 8];
+  bool converted;
+  if (full.bypass_device) {
+    const bool unc = full.name[0] == '\\' && full.name[1] == '\\';
+    const wchar_t* prefix = unc ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+    const std::size_t prefix_length = std::wcslen(prefix);
+    std::wmemcpy(target, prefix, prefix_length);
+    converted = WideFromNarrow(full.name + (unc ? 2 : 0), target + prefix_length,
+                               kMaxPath + 8 - prefix_length);
+  } else {
+    converted = WideFromNarrow(path, target, kMaxPath);
+  }
+  if (!converted) return ERROR_FILENAME_EXCED_RANGE;
+
+  // Read access; others may read but not write (shareDenyWrite); an existing file only.
   SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
-  HANDLE opened = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
+  HANDLE opened = CreateFileW(target, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return static_cast<long>(GetLastError());
   *handle = opened;

@@ -3,8 +3,18 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 #include "filedigest/file_digest.h"
+#include "framework/code_page_win.h"
 #include "shell/resource.h"
+
+namespace {
+
+// Room for the first dropped path with its terminator.
+constexpr UINT kDropPathUnits = 2048;
+
+}  // namespace
 
 MESSAGE_MAP_BEGIN(CHashDlg, CDialog)
 MESSAGE_MAP_ON_DROPFILES()
@@ -18,14 +28,15 @@ CHashDlg::~CHashDlg() = default;
 void CHashDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, IDC_HASH_EDIT, m_strHash); }
 
 void CHashDlg::OnDropFiles(HDROP drop) {
-  char path[2048];
-  // A drop without a first path (the shell never sends one) changes nothing.
-  if (DragQueryFileA(drop, 0, path, sizeof path) == 0) {
-    DragFinish(drop);
-    return;
-  }
+  // The first path, up to 2047 UTF-16 units, taken wide and then made narrow: a narrow query
+  // would count its buffer in bytes and could cut a name in the middle of a character.
+  wchar_t wide_path[kDropPathUnits];
+  const UINT length = DragQueryFileW(drop, 0, wide_path, kDropPathUnits);
   // The drop goes back to the shell before the file is touched.
   DragFinish(drop);
+  // A drop without a first path (the shell never sends one) changes nothing.
+  char path[3 * kDropPathUnits];
+  if (length == 0 || !NarrowFromWide(wide_path, std::wcslen(wide_path), path, sizeof path)) return;
   Digest digest = ComputeFileDigest(path);
   m_strHash = FormatDigestText(digest);
   UpdateData(FALSE);

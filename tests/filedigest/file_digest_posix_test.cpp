@@ -14,6 +14,7 @@
 
 #include "filedigest/file_digest.h"
 #include "tests/support/hex.h"
+#include "tests/support/raised.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -53,6 +54,27 @@ TEST(ComputeFileDigestPosix, PipeFedInShortWritesIsHashedWhole) {
   }
   writer.join();
   EXPECT_EQ(OpenSslDigestText(bytes), text);
+}
+
+TEST(ComputeFileDigestPosix, DotDotAfterASymbolicLinkIsResolvedAsText) {
+  // inlink -> sub/inner: the kernel would take inlink/.. to be sub; the full path, which
+  // errors name, takes it to be the folder itself, and that is the file opened.
+  scratch::Folder folder;
+  scratch::MakeFolder(folder.Path("sub"));
+  scratch::MakeFolder(folder.Path("sub/inner"));
+  ASSERT_EQ(0, symlink("sub/inner", folder.Path("inlink").c_str()));
+  scratch::WriteBytes(folder.Path("a.txt"), "abc");
+  scratch::WriteBytes(folder.Path("sub/a.txt"), "not this one");
+  EXPECT_EQ(
+      std::string("0x900150983CD24FB0D6963F7D28E17F72"),
+      FormatDigestText(ComputeFileDigest(folder.Path("inlink/../a.txt").c_str())).GetString());
+  // And the other way round: a file only the kernel's reading would find is not found, under
+  // the name that was tried.
+  scratch::WriteBytes(folder.Path("sub/only-in-sub.txt"), "abc");
+  support::RaisedFileError raised = support::CatchFileError(
+      [&] { ComputeFileDigest(folder.Path("inlink/../only-in-sub.txt").c_str()); });
+  EXPECT_TRUE(raised.raised) << "opened sub/only-in-sub.txt through the link";
+  EXPECT_EQ(folder.FullPath("only-in-sub.txt") + " was not found.", raised.text);
 }
 
 TEST(ComputeFileDigestPosix, RandomContentMatchesOpenSsl) {

@@ -31,7 +31,10 @@ std::string DigestText(const std::string& path) {
 
 // What a failed ComputeFileDigest raised.
 support::RaisedFileError DigestError(const std::string& path) {
-  return support::CatchFileError([&] { ComputeFileDigest(path.c_str()); });
+  support::RaisedFileError raised =
+      support::CatchFileError([&] { ComputeFileDigest(path.c_str()); });
+  EXPECT_TRUE(raised.raised) << "no error for " << path;
+  return raised;
 }
 
 TEST(ComputeFileDigest, KnownDigestsAroundTheChunkSize) {
@@ -150,7 +153,6 @@ TEST(ComputeFileDigest, FailedOpenRaisesItsOwnCauseWithTheFullPath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     support::RaisedFileError raised = DigestError(c.path);
-    EXPECT_TRUE(raised.raised);
     EXPECT_EQ(c.cause, raised.cause);
     EXPECT_EQ(c.text, raised.text);
     EXPECT_EQ(c.exists, scratch::Exists(c.path)) << "the open created " << c.path;

@@ -30,6 +30,7 @@ TEST(ComputeFileDigestWin, FileHeldOpenForWritingFailsWithSharingViolation) {
   support::RaisedFileError raised =
       support::CatchFileError([&] { ComputeFileDigest(path.c_str()); });
   CloseHandle(writer);
+  EXPECT_TRUE(raised.raised);
   EXPECT_EQ(FileErrorCause::SharingViolation, raised.cause);
   EXPECT_EQ(ERROR_SHARING_VIOLATION, raised.os_error);
   EXPECT_EQ("A sharing violation occurred while accessing " + folder.FullPath("held") + ".",

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/exceptions.h"
 #include "tests/support/raised.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -142,29 +144,62 @@ TEST(CFileException, EmptyNameIsAnUnnamedFile) {
   EXPECT_EQ("Access to an unnamed file was denied.", Text(C::AccessDenied, ""));
 }
 
-TEST(CFileException, LongTextIsCutTo511BytesOnACharacterBoundary) {
-  // "Access to " is 10 bytes; the name puts a character of `width` bytes across byte 511.
+using support::IsUtf8;
+
+TEST(CFileException, TextsThatFitAreWholeToTheLastByte) {
+  // "Access to " and " was denied." are 22 bytes: a 489-byte name makes exactly 511.
+  const std::string name = "/" + std::string(487, 'a') + "z";
+  EXPECT_EQ("Access to " + name + " was denied.", Text(C::AccessDenied, name.c_str()));
+}
+
+TEST(CFileException, LongNameIsShortenedInItsMiddleAndTheReasonStaysWhole) {
   const struct {
-    const char* character;
-    std::size_t width;
-  } characters[] = {{"\xC3\xBC", 2}, {"\xE6\x97\xA5", 3}, {"\xF0\x9F\x98\x80", 4}};
-  for (const auto& ch : characters) {
-    // The character starts `before` bytes before the cut: from wholly after it (0) to wholly
-    // before it (width); in between it straddles the cut and is dropped whole.
-    for (std::size_t before = 0; before <= ch.width; ++before) {
-      std::string name(511 - before - 10, 'a');
-      name += ch.character;
-      name += std::string(100, 'b');
-      const std::string whole = "Access to " + name + " was denied.";
-      const bool straddles = before > 0 && before < ch.width;
-      const std::size_t want = straddles ? 511 - before : 511;
-      EXPECT_EQ(whole.substr(0, want), Text(C::AccessDenied, name.c_str()))
-          << ch.width << "-byte character starting " << before << " bytes before the cut";
+    C cause;
+    const char* before;  // the template's words around the name
+    const char* after;
+  } templates[] = {
+      {C::NotFound, "", " was not found."},
+      {C::BadPath, "", " contains an invalid path."},
+      {C::AccessDenied, "Access to ", " was denied."},
+      {C::SharingViolation, "A sharing violation occurred while accessing ", "."},
+      {C::BadSeek, "Seek failed on ", ""},
+  };
+  const char* characters[] = {"a", "\xC3\xBC", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"};
+  for (const auto& t : templates) {
+    for (const char* ch : characters) {
+      // Names just over what fits, well over it, and with a character at every offset around
+      // the middle.
+      for (std::size_t extra : {1u, 2u, 3u, 4u, 5u, 700u}) {
+        const std::string own = std::string(t.before) + t.after;
+        std::string middle;
+        while (own.size() + 15 + middle.size() < 511 + extra) middle += ch;
+        const std::string name = "/start/" + middle + "/end.txt";
+        SCOPED_TRACE(testing::Message() << own << ", " << name.size() << "-byte name");
+        const std::string text = Text(t.cause, name.c_str());
+        EXPECT_LE(text.size(), 511u);
+        EXPECT_GE(text.size(), 511u - 6) << "as much of the name as fits";
+        EXPECT_TRUE(IsUtf8(text)) << "a character was split";
+        const std::string head = t.before + std::string("/start/");
+        const std::string tail = "/end.txt" + std::string(t.after);
+        ASSERT_GE(text.size(), head.size() + tail.size() + 3);
+        EXPECT_EQ(head, text.substr(0, head.size()));
+        EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+        // Start and end of the name, "..." between them, and nothing else.
+        const std::size_t dots = text.find("...");
+        ASSERT_NE(std::string::npos, dots);
+        const std::string kept_start =
+            text.substr(t.before ? std::strlen(t.before) : 0, dots - std::strlen(t.before));
+        const std::string kept_end =
+            text.substr(dots + 3, text.size() - std::strlen(t.after) - dots - 3);
+        EXPECT_EQ(name.substr(0, kept_start.size()), kept_start);
+        EXPECT_EQ(name.substr(name.size() - kept_end.size()), kept_end);
+        EXPECT_LE(kept_start.size() > kept_end.size() ? kept_start.size() - kept_end.size()
+                                                      : kept_end.size() - kept_start.size(),
+                  4u)
+            << "as much of the start as of the end";
+      }
     }
   }
-  // Plain ASCII is cut at exactly 511 bytes.
-  const std::string name(600, 'x');
-  EXPECT_EQ(("Access to " + name).substr(0, 511), Text(C::AccessDenied, name.c_str()));
 }
 
 TEST(CFileException, SmallBuffersHoldWhatFits) {

@@ -47,11 +47,12 @@ constexpr UINT kSomeCommand = 0x4321;
 }  // namespace
 
 TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
-  // 300 two-byte characters: the report keeps the first 511 bytes, which end inside the
-  // 256th character, so 255 of them show.
-  std::string long_name;
+  // 300 two-byte characters: the report has room for 496 bytes of the name beside " was not
+  // found.", so it shows the name's first and last 123 characters around "...".
+  std::string long_name, kept;
   for (int i = 0; i < 300; ++i) long_name += "\xC3\xA9";
-  const std::string long_text = long_name.substr(0, 510);
+  for (int i = 0; i < 123; ++i) kept += "\xC3\xA9";
+  const std::string long_text = kept + "..." + kept + " was not found.";
   const GuardCase cases[] = {
       {"WM_CREATE", WM_CREATE, 0, [] { throw new TextlessException; }, -1, nullptr, false},
       {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new TextlessException; }, TRUE,

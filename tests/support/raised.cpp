@@ -17,10 +17,7 @@ CException* CatchException(const std::function<void()>& call) {
 RaisedFileError CatchFileError(const std::function<void()>& call) {
   RaisedFileError raised;
   CException* e = CatchException(call);
-  if (e == nullptr) {
-    ADD_FAILURE() << "no error raised";
-    return raised;
-  }
+  if (e == nullptr) return raised;
   auto* file_error = dynamic_cast<CFileException*>(e);
   if (file_error == nullptr) {
     ADD_FAILURE() << "not a file error";

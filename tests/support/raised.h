@@ -22,8 +22,8 @@ struct RaisedFileError {
   std::string text;  // the report's text (GetErrorMessage)
 };
 
-// Runs `call`, which must raise a CFileException; a normal return or any other exception is
-// a test failure.
+// Runs `call` and copies out the CFileException it raised, if any (`raised` false when it
+// returned normally); any other exception is a test failure.
 RaisedFileError CatchFileError(const std::function<void()>& call);
 
 }  // namespace support

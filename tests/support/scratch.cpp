@@ -27,24 +27,73 @@ std::string CurrentFolder() {
   return buffer;
 }
 
+namespace {
+
+#ifdef _WIN32
+// `path` in the "\\?\" form, which names exactly the file given: no device names, no length
+// limit. Made by joining text, so that a device name never reaches a full-path call.
+std::wstring Literal(const std::string& path) {
+  const bool absolute = path.size() > 2 && path[1] == ':' && path[2] == '\\';
+  const std::string full = absolute ? path : CurrentFolder() + '\\' + path;
+  std::wstring wide(full.size() + 1, L'\0');
+  int n =
+      MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  if (n <= 0) throw std::runtime_error("MultiByteToWideChar " + path);
+  wide.resize(static_cast<std::size_t>(n - 1));
+  return L"\\\\?\\" + wide;
+}
+#endif
+
+#ifdef _WIN32
+// Removes the folder `literal` ("\\?\" form) and what it holds. Made by hand: the standard
+// library's removal goes through calls that stop at MAX_PATH.
+void RemoveTree(const std::wstring& literal) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((literal + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = literal + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        DeleteFileW(child.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(literal.c_str());
+}
+#endif
+
+// Removes the folder and what it holds, if it is there.
+void RemoveAll(const std::string& path) {
+#ifdef _WIN32
+  RemoveTree(Literal(path));
+#else
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+#endif
+}
+
+}  // namespace
+
 Folder::Folder() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   m_relative = std::string("scratch-") + info->test_suite_name() + "-" + info->name();
   for (char& c : m_relative) {
     if (c == '/') c = '_';
   }
-  std::filesystem::remove_all(m_relative);
+  RemoveAll(m_relative);
   MakeFolder(m_relative);
 }
 
-Folder::~Folder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_relative, ignored);
-}
+Folder::~Folder() { RemoveAll(m_relative); }
 
 bool Exists(const std::string& path) {
 #ifdef _WIN32
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
@@ -53,7 +102,7 @@ bool Exists(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
 #ifdef _WIN32
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileA " + path);
   DWORD written = 0;
@@ -72,7 +121,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 void MakeFolder(const std::string& path) {
 #ifdef _WIN32
-  if (!CreateDirectoryA(path.c_str(), nullptr)) throw std::runtime_error("mkdir " + path);
+  if (!CreateDirectoryW(Literal(path).c_str(), nullptr)) throw std::runtime_error("mkdir " + path);
 #else
   if (mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir " + path);
 #endif

@@ -34,6 +34,9 @@ class Folder {
   std::string m_relative;
 };
 
+// These name exactly the file given, whatever its name or length: on Windows a name such as
+// "nul.txt" is a file here, never a device. Paths are relative to the current folder or absolute.
+
 // Whether anything (a file, a folder, a dangling link) has that name.
 bool Exists(const std::string& path);
 // Creates or replaces the file `path` with exactly `bytes`; raises std::runtime_error.

@@ -1,0 +1,217 @@
+// Paths in every script and of every shape on real files: the path limit counted in UTF-16
+// code units, long reports that keep their reason, errors that name the file that was tried,
+// the empty path, and names that Windows takes for devices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "filedigest/file_digest.h"
+#include "framework/exceptions.h"
+#include "framework/path_limits.h"
+#include "tests/support/raised.h"
+#include "tests/support/scratch.h"
+#include "tests/support/utf8.h"
+
+namespace {
+
+using scratch::kSep;
+
+constexpr char kAbcDigest[] = "0x900150983CD24FB0D6963F7D28E17F72";
+
+// What one ComputeFileDigest gave: the digest text, or the error's cause, name and text.
+struct Outcome {
+  std::string digest;
+  bool file_error = false;
+  FileErrorCause cause = FileErrorCause::None;
+  std::string name;
+  std::string text;
+};
+
+Outcome Digest(const std::string& path) {
+  Outcome outcome;
+  support::RaisedFileError raised = support::CatchFileError(
+      [&] { outcome.digest = FormatDigestText(ComputeFileDigest(path.c_str())).GetString(); });
+  outcome.file_error = raised.raised;
+  outcome.cause = raised.cause;
+  outcome.name = raised.name;
+  outcome.text = raised.text;
+  return outcome;
+}
+
+// The digest on a thread of its own: a path that reaches a device instead of its file can
+// block in a read for good, and the test must then fail rather than hang.
+Outcome DigestOrGiveUp(const std::string& path) {
+  auto task = std::make_shared<std::packaged_task<Outcome()>>([path] { return Digest(path); });
+  std::future<Outcome> result = task->get_future();
+  std::thread([task] { (*task)(); }).detach();
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: no answer for %s after 60 s: it hangs\n", path.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return result.get();
+}
+
+using support::IsUtf8;
+
+// Checks a report on `name`: the whole text when it fits in 511 bytes; otherwise the
+// template's words whole, the name's start and end around "...", valid UTF-8.
+void ExpectReport(const std::string& text, const std::string& before, const std::string& name,
+                  const std::string& after) {
+  const std::string whole = before + name + after;
+  if (whole.size() <= 511) {
+    EXPECT_EQ(whole, text);
+    return;
+  }
+  EXPECT_LE(text.size(), 511u);
+  EXPECT_TRUE(IsUtf8(text)) << text;
+  ASSERT_GT(text.size(), before.size() + after.size() + 40) << text;
+  EXPECT_EQ(before, text.substr(0, before.size())) << text;
+  EXPECT_EQ(after, text.substr(text.size() - after.size())) << text;
+  EXPECT_EQ(name.substr(0, 20), text.substr(before.size(), 20)) << text;
+  EXPECT_EQ(name.substr(name.size() - 20), text.substr(text.size() - after.size() - 20, 20))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("...")) << text;
+}
+
+// A path under the folder `base` (a full path) of exactly `units` UTF-16 code units, made of
+// `ch` and as few ASCII letters as the count needs, in components well under the file
+// system's 255-byte name limit. Its folders are created if need be and `make_folders` is set.
+std::string PathOfUnits(const std::string& base, std::size_t units, const std::string& ch,
+                        bool make_folders = true) {
+  const std::size_t ch_units = Utf16Length(ch.c_str());
+  const std::size_t per_folder = 25;  // characters
+  std::string path = base;
+  std::size_t left = units - Utf16Length(base.c_str());
+  while (left > 2 * (1 + per_folder * ch_units)) {
+    path += kSep;
+    for (std::size_t i = 0; i < per_folder; ++i) path += ch;
+    left -= 1 + per_folder * ch_units;
+    if (make_folders && !scratch::Exists(path)) scratch::MakeFolder(path);
+  }
+  path += kSep;
+  --left;
+  for (; left >= ch_units + 1; left -= ch_units) path += ch;
+  path += std::string(left, 'x');
+  EXPECT_EQ(units, Utf16Length(path.c_str())) << path;
+  return path;
+}
+
+// Characters of every width, each with the UTF-16 units it takes.
+const struct Script {
+  const char* name;
+  const char* ch;
+} kScripts[] = {
+    {"Latin", "a"},
+    {"Cyrillic", "\xD0\x96"},
+    {"CJK", "\xE6\x97\xA5"},
+    {"outside the BMP", "\xF0\x9F\x98\x80"},
+};
+
+TEST(PathLimit, CountsUtf16UnitsInEveryScript) {
+  for (const Script& script : kScripts) {
+    scratch::Folder folder;
+    const std::string prefix = folder.Full() + kSep;
+    const std::string current = scratch::CurrentFolder() + kSep;
+    for (std::size_t units : {259u, 260u}) {
+      const std::string path = PathOfUnits(folder.Full(), units, script.ch);
+      scratch::WriteBytes(path, "abc");  // there, whether or not it may be opened
+      // The same file by its absolute path, and relative to the current folder (shorter as
+      // given, as long once made full).
+      const std::string relative = path.substr(current.size());
+      for (const std::string& given : {path, relative}) {
+        SCOPED_TRACE(testing::Message() << script.name << ", " << units << " units, "
+                                        << given.size() << " bytes: " << given);
+        Outcome outcome = Digest(given);
+        if (units < kMaxPath) {
+          EXPECT_EQ(kAbcDigest, outcome.digest) << outcome.text;
+        } else {
+          EXPECT_EQ(FileErrorCause::BadPath, outcome.cause);
+          EXPECT_EQ(given, outcome.name) << "the path as given";
+          ExpectReport(outcome.text, "", given, " contains an invalid path.");
+        }
+      }
+    }
+  }
+}
+
+TEST(FileErrorReport, LongPathKeepsItsReasonForEveryCause) {
+  scratch::Folder folder;
+  // 259 Cyrillic units: about 500 bytes, too long for the report with any template's words.
+  const std::string long_folder = PathOfUnits(folder.Full(), 259, "\xD0\x96");
+  scratch::MakeFolder(long_folder);
+  const std::string missing = PathOfUnits(folder.Full(), 259, "\xD0\xAF");
+  const std::string too_long = PathOfUnits(folder.Full(), 400, "\xD0\x99", false);
+  const struct {
+    const char* what;
+    std::string path;
+    FileErrorCause cause;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"not found", missing, FileErrorCause::NotFound, "", " was not found."},
+      {"invalid path", too_long, FileErrorCause::BadPath, "", " contains an invalid path."},
+      {"access denied", long_folder, FileErrorCause::AccessDenied, "Access to ", " was denied."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome outcome = Digest(c.path);
+    EXPECT_EQ(c.cause, outcome.cause);
+    EXPECT_EQ(c.path, outcome.name);
+    ExpectReport(outcome.text, c.before, c.path, c.after);
+  }
+  EXPECT_FALSE(scratch::Exists(missing));
+}
+
+TEST(ComputeFileDigest, EmptyPathIsAnInvalidPathWithNoName) {
+  Outcome outcome = Digest("");
+  EXPECT_EQ(FileErrorCause::BadPath, outcome.cause);
+  EXPECT_EQ("", outcome.name);
+  EXPECT_EQ("an unnamed file contains an invalid path.", outcome.text);
+}
+
+TEST(ComputeFileDigest, NamesWithWildcardsAreNamedAsGiven) {
+  scratch::Folder folder;
+  scratch::WriteBytes(folder.Path("report.txt"), "abc");
+  for (const char* name : {"rep?rt.txt", "*", "r*.txt", "report.tx?", "<eport.txt"}) {
+    SCOPED_TRACE(name);
+    Outcome outcome = Digest(folder.Path(name));
+    ASSERT_TRUE(outcome.file_error) << "hashed another file: " << outcome.digest;
+    EXPECT_EQ(folder.Full() + kSep + name, outcome.name);
+    EXPECT_NE(std::string::npos, outcome.text.find(outcome.name)) << outcome.text;
+  }
+}
+
+TEST(ComputeFileDigest, FilesNamedLikeDevicesAreHashedAsThoseFiles) {
+  scratch::Folder folder;
+  scratch::MakeFolder(folder.Path("empty"));
+  const char* names[] = {"nul.txt",  "NUL.TXT", "nul",      "con",      "CON.txt", "prn",
+                         "Prn.log",  "aux.txt", "AUX",      "com1.txt", "COM1",    "com9.dat",
+                         "lpt1.txt", "LPT9",    "lpt3.x.y", "conin$",   "clock$"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.Path(name);
+    scratch::WriteBytes(path, "abc");
+    Outcome outcome = DigestOrGiveUp(path);
+    EXPECT_EQ(kAbcDigest, outcome.digest) << outcome.text;
+    // By its absolute path too.
+    outcome = DigestOrGiveUp(folder.Full() + kSep + name);
+    EXPECT_EQ(kAbcDigest, outcome.digest) << outcome.text;
+    // A missing one is named by its own full path, never as a device.
+    const std::string missing = folder.Path("empty") + kSep + name;
+    outcome = DigestOrGiveUp(missing);
+    EXPECT_EQ(FileErrorCause::NotFound, outcome.cause);
+    EXPECT_EQ(folder.Full() + kSep + "empty" + kSep + name + " was not found.", outcome.text);
+    EXPECT_FALSE(scratch::Exists(missing));
+  }
+}
+
+}  // namespace
