@@ -11,13 +11,12 @@ time ends as soon as the digest is there. Target: ratio at most 1.15.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import poll, running_program  # noqa: E402
+from harness import md5sum, poll, running_program  # noqa: E402
 
 
 def make_file(path, size):
@@ -30,10 +29,10 @@ def make_file(path, size):
         f.write(block[: size % len(block)])
 
 
-def md5sum(path):
+def timed_md5sum(path):
     started = time.monotonic()
-    out = subprocess.run(["md5sum", path], check=True, capture_output=True).stdout
-    return time.monotonic() - started, "0x" + out.split()[0].decode().upper()
+    digest = md5sum(path)
+    return time.monotonic() - started, digest
 
 
 def main():
@@ -50,12 +49,12 @@ def main():
     with open(small, "wb") as f:
         f.write(b"resets the field between rounds\n")
     make_file(big, args.size_mib * 2**20)
-    md5sum(big)  # into the page cache
+    timed_md5sum(big)  # into the page cache
 
     ratios = []
     with running_program(build) as program:
         for n in range(1, args.rounds + 1):
-            native, digest = md5sum(big)
+            native, digest = timed_md5sum(big)
             program.drop_and_settle(small)
             started = time.monotonic()
             program.drop(big)

@@ -99,19 +99,19 @@ class BestOfReporter : public benchmark::ConsoleReporter {
       for (const char* rate : {"bytes_per_second", "items_per_second"}) {
         const auto it = run.counters.find(rate);
         if (it == run.counters.end()) continue;
-        double& best = best_[run.run_name.str()];
+        double& best = m_best[run.run_name.str()];
         if (it->second.value > best) best = it->second.value;
       }
     }
   }
 
   double best(const std::string& name) const {
-    const auto it = best_.find(name);
-    return it == best_.end() ? 0 : it->second;
+    const auto it = m_best.find(name);
+    return it == m_best.end() ? 0 : it->second;
   }
 
  private:
-  std::map<std::string, double> best_;
+  std::map<std::string, double> m_best;
 };
 
 std::string size_name(int64_t n) {

@@ -41,12 +41,11 @@ class CWinApp : public CWinThread {
 
   virtual BOOL InitApplication();
   BOOL InitInstance() override;  // the base does nothing and returns TRUE
-  int ExitInstance() override;
-  LRESULT ProcessWndProcException(CException* e, const MSG* msg) override;
+  // ExitInstance and ProcessWndProcException are CWinThread's.
 
   // Shows `text` in a message box of style `type`, owned by the main window's last active
   // popup and titled with the application name; returns the button that dismissed it.
-  virtual int DoMessageBox(const char* text, UINT type, UINT help_id);
+  virtual int DoMessageBox(const char* text, UINT type);
 
   // Fixes the application name (from the string table's title, else the executable's name).
   // False when the executable's path cannot be had.

@@ -15,31 +15,9 @@ namespace {
 CWinApp* g_app = nullptr;
 
 // A string-table text that would name the application instead of the executable.
-constexpr unsigned kAppTitleStringId = 57344;
+constexpr unsigned kAppTitleStringId = IDS_APP_TITLE;
 
 }  // namespace
-
-const MessageMap* CMessageTarget::GetMessageMap() const { return GetThisMessageMap(); }
-
-const MessageMap* CMessageTarget::GetThisMessageMap() {
-  static const MessageMapEntry entries[] = {{0, false, 0, nullptr}};
-  static const MessageMap map = {nullptr, entries};
-  return &map;
-}
-
-const MessageMapEntry* CMessageTarget::FindMessageEntry(UINT message, WPARAM wparam) const {
-  for (const MessageMap* map = GetMessageMap(); map != nullptr; map = map->base) {
-    for (const MessageMapEntry* entry = map->entries; entry->message != 0; ++entry) {
-      if (entry->message != message) continue;
-      // A command entry takes commands only (notification code 0 from a button or the dialog
-      // manager, 1 from an accelerator), never a control's other notifications.
-      if (entry->is_command && (entry->command_id != LOWORD(wparam) || HIWORD(wparam) > 1))
-        continue;
-      return entry;
-    }
-  }
-  return nullptr;
-}
 
 CWinThread::CWinThread() = default;
 CWinThread::~CWinThread() = default;
@@ -95,13 +73,7 @@ BOOL CWinApp::InitApplication() { return TRUE; }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
-
-LRESULT CWinApp::ProcessWndProcException(CException* e, const MSG* msg) {
-  return CWinThread::ProcessWndProcException(e, msg);
-}
-
-int CWinApp::DoMessageBox(const char* text, UINT type, UINT /*help_id*/) {
+int CWinApp::DoMessageBox(const char* text, UINT type) {
   HWND owner = nullptr;
   if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr)
     owner = GetLastActivePopup(m_pMainWnd->m_hWnd);
@@ -130,7 +102,7 @@ bool CWinApp::InitAppName() {
 CWinApp* AfxGetApp() { return g_app; }
 
 int AfxMessageBox(const char* text, UINT type) {
-  if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(text, type, 0);
+  if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(text, type);
   return MessageBoxA(nullptr, text, nullptr, type);
 }
 

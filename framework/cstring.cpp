@@ -27,30 +27,30 @@ CStringAllocator SetCStringAllocator(CStringAllocator allocator) {
   return previous;
 }
 
-CString::CString() : m_data(nullptr), m_length(0), m_capacity(0) {}
+CString::CString() : m_pszData(nullptr), m_nLength(0), m_nCapacity(0) {}
 
 CString::CString(const char* text) : CString() { *this = text; }
 
 CString::CString(const CString& other) : CString() { *this = other.GetString(); }
 
 CString::CString(CString&& other) noexcept
-    : m_data(other.m_data), m_length(other.m_length), m_capacity(other.m_capacity) {
-  other.m_data = nullptr;
-  other.m_length = 0;
-  other.m_capacity = 0;
+    : m_pszData(other.m_pszData), m_nLength(other.m_nLength), m_nCapacity(other.m_nCapacity) {
+  other.m_pszData = nullptr;
+  other.m_nLength = 0;
+  other.m_nCapacity = 0;
 }
 
-CString::~CString() { std::free(m_data); }
+CString::~CString() { std::free(m_pszData); }
 
 CString& CString::operator=(const char* text) {
   if (text == nullptr) text = "";
   std::size_t length = std::strlen(text);
   // Text that lies in our own buffer fits it, so Reserve (which frees the old buffer) only
   // runs for text from elsewhere.
-  if (length > 0 || m_data != nullptr) Reserve(length);
-  if (m_data != nullptr) {
-    std::memmove(m_data, text, length + 1);
-    m_length = length;
+  if (length > 0 || m_pszData != nullptr) Reserve(length);
+  if (m_pszData != nullptr) {
+    std::memmove(m_pszData, text, length + 1);
+    m_nLength = length;
   }
   return *this;
 }
@@ -62,10 +62,10 @@ CString& CString::operator=(const CString& other) {
 
 CString& CString::operator=(CString&& other) noexcept {
   if (this != &other) {
-    std::free(m_data);
-    m_data = std::exchange(other.m_data, nullptr);
-    m_length = std::exchange(other.m_length, 0);
-    m_capacity = std::exchange(other.m_capacity, 0);
+    std::free(m_pszData);
+    m_pszData = std::exchange(other.m_pszData, nullptr);
+    m_nLength = std::exchange(other.m_nLength, 0);
+    m_nCapacity = std::exchange(other.m_nCapacity, 0);
   }
   return *this;
 }
@@ -74,17 +74,17 @@ CString& CString::operator+=(const char* text) {
   if (text == nullptr) return *this;
   std::size_t add = std::strlen(text);
   if (add == 0) return *this;
-  if (m_length + add > m_capacity) {
+  if (m_nLength + add > m_nCapacity) {
     // Appending a part of ourselves: copy it out before the buffer moves.
-    if (m_data != nullptr && text >= m_data && text < m_data + m_capacity + 1) {
+    if (m_pszData != nullptr && text >= m_pszData && text < m_pszData + m_nCapacity + 1) {
       CString part(text);
       return *this += part.GetString();
     }
-    Reserve(m_length + add);
+    Reserve(m_nLength + add);
   }
-  std::memmove(m_data + m_length, text, add);
-  m_length += add;
-  m_data[m_length] = '\0';
+  std::memmove(m_pszData + m_nLength, text, add);
+  m_nLength += add;
+  m_pszData[m_nLength] = '\0';
   return *this;
 }
 
@@ -155,35 +155,36 @@ void CString::AppendFormat(const char* format, ...) {
   *this += part;
 }
 
-int CString::GetLength() const { return static_cast<int>(m_length); }
+int CString::GetLength() const { return static_cast<int>(m_nLength); }
 
-bool CString::IsEmpty() const { return m_length == 0; }
+bool CString::IsEmpty() const { return m_nLength == 0; }
 
 void CString::Empty() {
-  std::free(m_data);
-  m_data = nullptr;
-  m_length = 0;
-  m_capacity = 0;
+  std::free(m_pszData);
+  m_pszData = nullptr;
+  m_nLength = 0;
+  m_nCapacity = 0;
 }
 
-const char* CString::GetString() const { return m_data ? m_data : kEmpty; }
+const char* CString::GetString() const { return m_pszData ? m_pszData : kEmpty; }
 
 char* CString::GetBuffer(int min_length) {
   std::size_t want = min_length > 0 ? static_cast<std::size_t>(min_length) : 0;
-  Reserve(want > m_length ? want : m_length);
-  return m_data;
+  Reserve(want > m_nLength ? want : m_nLength);
+  return m_pszData;
 }
 
 void CString::ReleaseBuffer(int new_length) {
-  if (m_data == nullptr) return;
-  std::size_t length = new_length < 0 ? std::strlen(m_data) : static_cast<std::size_t>(new_length);
-  if (length > m_capacity) length = m_capacity;
-  m_length = length;
-  m_data[m_length] = '\0';
+  if (m_pszData == nullptr) return;
+  std::size_t length =
+      new_length < 0 ? std::strlen(m_pszData) : static_cast<std::size_t>(new_length);
+  if (length > m_nCapacity) length = m_nCapacity;
+  m_nLength = length;
+  m_pszData[m_nLength] = '\0';
 }
 
 bool operator==(const CString& a, const CString& b) {
-  return a.m_length == b.m_length && std::memcmp(a.GetString(), b.GetString(), a.m_length) == 0;
+  return a.m_nLength == b.m_nLength && std::memcmp(a.GetString(), b.GetString(), a.m_nLength) == 0;
 }
 
 bool operator==(const CString& a, const char* b) {
@@ -191,18 +192,18 @@ bool operator==(const CString& a, const char* b) {
 }
 
 void CString::Reserve(std::size_t capacity) {
-  if (m_data != nullptr && capacity <= m_capacity) return;
-  std::size_t grown = m_capacity + m_capacity / 2;
+  if (m_pszData != nullptr && capacity <= m_nCapacity) return;
+  std::size_t grown = m_nCapacity + m_nCapacity / 2;
   std::size_t new_capacity = capacity > grown ? capacity : grown;
   if (new_capacity < 15) new_capacity = 15;
   char* data = static_cast<char*>(g_allocator(new_capacity + 1));
   if (data == nullptr) AfxThrowMemoryException();
-  if (m_data != nullptr) {
-    std::memcpy(data, m_data, m_length + 1);
-    std::free(m_data);
+  if (m_pszData != nullptr) {
+    std::memcpy(data, m_pszData, m_nLength + 1);
+    std::free(m_pszData);
   } else {
     data[0] = '\0';
   }
-  m_data = data;
-  m_capacity = new_capacity;
+  m_pszData = data;
+  m_nCapacity = new_capacity;
 }

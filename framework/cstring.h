@@ -40,9 +40,9 @@ class CString {
 
  private:
   void Reserve(std::size_t capacity);  // keeps the content; raises on failure
-  char* m_data;                        // null while empty and unallocated
-  std::size_t m_length;
-  std::size_t m_capacity;
+  char* m_pszData;                     // null while empty and unallocated
+  std::size_t m_nLength;
+  std::size_t m_nCapacity;
 };
 
 // Test seam: the allocator behind every CString. Tests install one that fails to make memory

@@ -9,7 +9,6 @@ class CDialog : public CWnd {
  public:
   // Names the template and the parent window (may be null); creates no window.
   CDialog(UINT template_id, CWnd* parent = nullptr);
-  ~CDialog() override;
 
   // Creates the dialog, runs it until EndDialog and destroys it. Returns the value given to
   // EndDialog, or -1 when the template is missing or the window cannot be created.

@@ -13,10 +13,6 @@ MESSAGE_MAP_END()
 CDialog::CDialog(UINT template_id, CWnd* parent)
     : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
 
-CDialog::~CDialog() {
-  if (m_hWnd != nullptr) DestroyWindow();
-}
-
 POINT CenteredTopLeft(const RECT& work_area, int width, int height) {
   POINT corner;
   corner.x = (work_area.left + work_area.right) / 2 - width / 2;
@@ -40,7 +36,7 @@ HWND CDialog::ChooseOwner() const {
 
 INT_PTR CDialog::DoModal() {
   HINSTANCE instance = AfxGetResourceHandle();
-  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), MAKEINTRESOURCEA(5));
+  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), RT_DIALOG);
   HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
   const void* dialog_template = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (dialog_template == nullptr) return -1;

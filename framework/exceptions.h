@@ -3,7 +3,7 @@
 // exception: one CMemoryException lives for the whole run and Delete() leaves it alone.
 #pragma once
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 class CException {
  public:

@@ -16,7 +16,8 @@ CFileOsCalls g_calls = {file_os::Read, file_os::Close};
 
 CFileOsCalls SetCFileOsCalls(CFileOsCalls calls) {
   CFileOsCalls previous = g_calls;
-  g_calls = calls;
+  g_calls.read = calls.read ? calls.read : file_os::Read;
+  g_calls.close = calls.close ? calls.close : file_os::Close;
   return previous;
 }
 

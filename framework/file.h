@@ -60,5 +60,6 @@ struct CFileOsCalls {
   long (*read)(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered);
   long (*close)(CFile::Handle handle);
 };
-// Installs `calls` and returns the previous ones.
+// Installs `calls` and returns the previous ones. A null member, as for the allocator seam,
+// means the platform's own call, so {} restores the defaults.
 CFileOsCalls SetCFileOsCalls(CFileOsCalls calls);

@@ -3,26 +3,12 @@
 #include <cstring>
 
 #include "framework/load_string.h"
-
-namespace {
-
-struct FrameworkText {
-  unsigned id;
-  const char* text;
-};
-
-constexpr FrameworkText kTexts[] = {
-#define FRAMEWORK_TEXT(id, text) {id, text},
-#include "framework/texts.inc"
-#undef FRAMEWORK_TEXT
-};
-
-}  // namespace
+#include "framework/texts.h"
 
 int LoadFrameworkString(unsigned id, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
-  for (const FrameworkText& entry : kTexts) {
+  for (const FrameworkText& entry : kFrameworkTexts) {
     if (entry.id != id) continue;
     std::size_t length = std::strlen(entry.text);
     if (length > static_cast<std::size_t>(size - 1)) length = static_cast<std::size_t>(size - 1);

@@ -2,6 +2,7 @@
 // resource compiler reads this file too.
 #pragma once
 
+#define IDS_APP_TITLE 57344     // when present, names the application instead of the executable
 #define IDS_UNNAMED_FILE 61446  // replaces "%1" when a file error has no name
 #define IDS_OUT_OF_MEMORY 61475
 #define IDS_INTERNAL_ERROR 61704  // fallback for an error without a text of its own

@@ -1,4 +1,4 @@
-// The application object and the program's entry point.
+// The application object; the entry point that starts it is in win_main.cpp.
 #include "shell/hash_app.h"
 
 #include "shell/hash_dlg.h"

@@ -6,8 +6,9 @@
 class CHashApp : public CWinApp {
  public:
   CHashApp();
+  // The destructor and the empty map are kept for the class's fixed interface; nothing
+  // dispatches a message to the application object.
   ~CHashApp() override;
-
   MESSAGE_MAP_DECLARE()
 
   // Runs the main dialog modally; always FALSE, so no message loop follows it.

@@ -21,7 +21,7 @@ MESSAGE_MAP_ON_DROPFILES()
 MESSAGE_MAP_END()
 
 CHashDlg::CHashDlg(CWnd* parent)
-    : CDialog(IDD_HASH_DIALOG, parent), m_strHash("<Drop File For Hash>") {}
+    : CDialog(IDD_HASH_DIALOG, parent), m_strHash(HASH_PLACEHOLDER_TEXT) {}
 
 CHashDlg::~CHashDlg() = default;
 

@@ -7,7 +7,7 @@
 
 class CHashDlg : public CDialog {
  public:
-  // Template IDD_HASH_DIALOG; the field starts as "<Drop File For Hash>".
+  // Template IDD_HASH_DIALOG; the field starts as HASH_PLACEHOLDER_TEXT.
   explicit CHashDlg(CWnd* parent = nullptr);
   ~CHashDlg() override;
 

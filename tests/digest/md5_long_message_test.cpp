@@ -2,24 +2,18 @@
 // hashes half a GiB, several seconds under the sanitizers, hence a program of its own.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "digest/md5.h"
+#include "tests/support/hex.h"
 
 namespace {
 
 std::string hex_digest(Md5State& s) {
   unsigned char d[16];
   md5_end(s, d);
-  std::string text;
-  char two[3];
-  for (unsigned char b : d) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    text += two;
-  }
-  return text;
+  return support::Hex(d, sizeof d);
 }
 
 // 2^29 bytes are 2^32 bits: the low word wraps to 0 and the high word takes the 1, whether the

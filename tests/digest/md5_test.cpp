@@ -6,28 +6,19 @@
 
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.h"
+
 namespace {
 
 using Digest = std::array<unsigned char, 16>;
 
-std::string hex(const unsigned char* bytes, size_t n) {
-  std::string s;
-  char two[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", bytes[i]);
-    s += two;
-  }
-  return s;
-}
-
-std::string hex(const Digest& d) { return hex(d.data(), d.size()); }
+using support::Hex;
 
 Digest finish(Md5State& s) {
   Digest d;
@@ -72,7 +63,7 @@ std::string chain_bytes_hex(const Md5State& s) {
   unsigned char b[16];
   for (int w = 0; w < 4; ++w)
     for (int i = 0; i < 4; ++i) b[4 * w + i] = static_cast<unsigned char>(s.chain[w] >> (8 * i));
-  return hex(b, 16);
+  return Hex(b, 16);
 }
 
 struct KnownAnswer {
@@ -104,15 +95,15 @@ void PrintTo(const KnownAnswer& k, std::ostream* os) { *os << k.name; }
 
 class Md5KnownAnswer : public ::testing::TestWithParam<KnownAnswer> {};
 
-TEST_P(Md5KnownAnswer, Whole) { EXPECT_EQ(GetParam().md5, hex(digest_whole(GetParam().message))); }
+TEST_P(Md5KnownAnswer, Whole) { EXPECT_EQ(GetParam().md5, Hex(digest_whole(GetParam().message))); }
 
 TEST_P(Md5KnownAnswer, OneBytePerCall) {
-  EXPECT_EQ(GetParam().md5, hex(digest_in_chunks(GetParam().message, 1)));
+  EXPECT_EQ(GetParam().md5, Hex(digest_in_chunks(GetParam().message, 1)));
 }
 
 TEST_P(Md5KnownAnswer, Chunks) {
   for (size_t chunk : {3, 63, 64, 65, 1024}) {
-    EXPECT_EQ(GetParam().md5, hex(digest_in_chunks(GetParam().message, chunk))) << chunk;
+    EXPECT_EQ(GetParam().md5, Hex(digest_in_chunks(GetParam().message, chunk))) << chunk;
   }
 }
 
@@ -129,7 +120,7 @@ TEST_P(Md5KnownAnswer, SplitAtEveryOffset) {
     md5_begin(s);
     md5_add(s, m.data(), static_cast<int32_t>(at));
     md5_add(s, m.data() + at, static_cast<int32_t>(m.size() - at));
-    EXPECT_EQ(GetParam().md5, hex(finish(s))) << "split at " << at;
+    EXPECT_EQ(GetParam().md5, Hex(finish(s))) << "split at " << at;
   }
 }
 
@@ -145,7 +136,7 @@ TEST_P(Md5KnownAnswer, OddAddress) {
     md5_begin(s);
     for (size_t at = 0; at < m.size(); at += chunk)
       md5_add(s, odd + at, static_cast<int32_t>(std::min(chunk, m.size() - at)));
-    EXPECT_EQ(GetParam().md5, hex(finish(s))) << chunk;
+    EXPECT_EQ(GetParam().md5, Hex(finish(s))) << chunk;
   }
 }
 
@@ -179,7 +170,7 @@ TEST(Md5, CountsOfZeroOrLessChangeNothing) {
     }
     Digest got;
     md5_end(s, got.data());
-    EXPECT_EQ(hex(want), hex(got)) << chunk;
+    EXPECT_EQ(Hex(want), Hex(got)) << chunk;
     check_no_op(s, "after end", m.size());
   }
 }
@@ -213,11 +204,11 @@ TEST_P(Md5Padding, CountFinalBlockAndDigest) {
   md5_add(s, m.data(), static_cast<int32_t>(m.size()));
   const Digest got = finish(s);
 
-  EXPECT_EQ(c.md5, hex(got));
+  EXPECT_EQ(c.md5, Hex(got));
   EXPECT_EQ((c.length + c.padding + 8) * 8, s.bit_count_low);
   EXPECT_EQ(0u, s.bit_count_high);
-  EXPECT_EQ(hex(reinterpret_cast<const unsigned char*>(padded.data()) + padded.size() - 64, 64),
-            hex(s.pending, 64));
+  EXPECT_EQ(Hex(reinterpret_cast<const unsigned char*>(padded.data()) + padded.size() - 64, 64),
+            Hex(s.pending, 64));
 
   Md5State by_hand;
   md5_begin(by_hand);
@@ -247,10 +238,10 @@ TEST(Md5, StateAfterEndOfThreeBytes) {
   EXPECT_EQ(512u, s.bit_count_low);
   EXPECT_EQ(0u, s.bit_count_high);
   const unsigned char length_field[8] = {0x18, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(hex(length_field, 8), hex(s.pending + 56, 8));
+  EXPECT_EQ(Hex(length_field, 8), Hex(s.pending + 56, 8));
   EXPECT_EQ(0x80, s.pending[3]);
-  EXPECT_EQ(hex(d), chain_bytes_hex(s));
-  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hex(d));
+  EXPECT_EQ(Hex(d), chain_bytes_hex(s));
+  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", Hex(d));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@ Pieces: the Wine session of the build tree (tests/wine/session.sh), the probe (p
 command server in the same prefix that reads windows and boxes), and the XDND drop source
 (xdnd.py). Every wait has a deadline; nothing sleeps a fixed time to let the program catch up.
 
+The program's caption, its field's id and the field's first text come from shell/resource.h, the
+one place that names them (RESOURCE below).
+
 The tests and bench scripts find their inputs in the environment:
   HASHDROP_EXE, HASHDROP_PROBE    the program and the probe
   HASHDROP_WINE_STATE             the session's state folder (display, prefix)
@@ -14,6 +17,7 @@ import contextlib
 import json
 import os
 import queue
+import re
 import shlex
 import subprocess
 import threading
@@ -25,6 +29,23 @@ from xdnd import DropSource
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SESSION = os.path.join(REPO, "tests", "wine", "session.sh")
+
+
+def read_resource_h(path=os.path.join(REPO, "shell", "resource.h")):
+    """The #define lines of a resource header: numbers as int, quoted texts as str."""
+    names = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            match = re.match(r'\s*#define\s+(\w+)\s+("(?:[^"\\]|\\.)*"|\d+)', line)
+            if match:
+                name, value = match.groups()
+                names[name] = json.loads(value) if value.startswith('"') else int(value)
+    return names
+
+
+RESOURCE = read_resource_h()
+CAPTION = RESOURCE["HASH_DIALOG_CAPTION"]
+PLACEHOLDER = RESOURCE["HASH_PLACEHOLDER_TEXT"]
 
 
 class Timeout(AssertionError):
@@ -53,6 +74,12 @@ def from_env(name):
 def unix_to_wine(path):
     """The name under which the program sees a Unix path: Wine's drive Z: is the root."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def md5sum(path):
+    """md5sum's digest of the file in the program's form: "0x" and 32 uppercase digits."""
+    out = subprocess.run(["md5sum", "--", path], check=True, capture_output=True).stdout
+    return "0x" + out.split()[0].decode().upper()
 
 
 class Session:
@@ -194,7 +221,8 @@ class Program:
             fresh = [w for w in probe.ask("list")["windows"] if w["hwnd"] not in known]
             return fresh[0] if fresh else None
 
-        window = poll(new_window, self.START_TIMEOUT, "a window titled MD5 from %s" % exe, 0.1)
+        window = poll(new_window, self.START_TIMEOUT, "a window titled %s from %s" % (CAPTION, exe),
+                      0.1)
         self.hwnd, self.pid, self.xid = window["hwnd"], window["pid"], window["xid"]
 
     # Looking
@@ -302,18 +330,34 @@ class ProgramTestCase(unittest.TestCase):
 
 
 @contextlib.contextmanager
-def running_program(build):
-    """HashDrop.exe of the build tree `build`, running in a session of its own (for the bench
-    scripts); the program, the probe and the session end with the block."""
-    session = Session(os.path.join(build, "bench-wine"))
-    probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
-    program = None
+def window_manager(session):
+    """openbox on the session's display for the block, so that windows get a title bar and a
+    close box as on a desktop (screenshots for people)."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=session.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        program = Program(session, probe, os.path.join(build, "shell", "HashDrop.exe"))
-        yield program
+        poll(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env, capture_output=True,
+            text=True, timeout=10).stdout, 10, "the window manager on the virtual display")
+        yield wm
     finally:
-        if program:
-            program.kill()
-        probe.close()
-        session.close()
-        session.stop()
+        wm.terminate()
+        wm.wait(timeout=10)
+
+
+@contextlib.contextmanager
+def running_program(build, state=None, with_window_manager=False):
+    """HashDrop.exe of the build tree `build`, running in a Wine session of its own (kept in
+    `state`, by default BUILD/bench-wine), optionally under a window manager; the program, the
+    probe, the window manager and the session end with the block."""
+    session = Session(state or os.path.join(build, "bench-wine"))
+    with contextlib.ExitStack() as stack:
+        stack.callback(session.stop)
+        stack.callback(session.close)
+        if with_window_manager:
+            stack.enter_context(window_manager(session))
+        probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
+        stack.callback(probe.close)
+        program = Program(session, probe, os.path.join(build, "shell", "HashDrop.exe"))
+        stack.callback(program.kill)
+        yield program

@@ -2,7 +2,8 @@
 // prefix: the end-to-end tests and the load script drive it over stdin/stdout, one command per
 // line, one JSON object per answer, so that one probe serves a thousand drops.
 //
-//   list                      visible top-level dialogs titled "MD5": hwnd, pid, X window
+//   list                      visible top-level dialogs with the main dialog's caption: hwnd, pid,
+//                             X window
 //   field HWND                the field's text (UTF-8), style and whether it has the focus
 //   sync HWND MS              waits (up to MS) until the program has handled every message posted
 //                             to it so far: a drop's WM_DROPFILES included
@@ -29,7 +30,12 @@
 #include <utility>
 #include <vector>
 
+#include "shell/resource.h"
+
 namespace {
+
+// The text control of a message box.
+constexpr int kBoxTextId = 0xFFFF;
 
 std::string ToUtf8(const std::wstring& wide) {
   if (wide.empty()) return {};
@@ -121,7 +127,7 @@ std::string List() {
   std::string out = "{\"ok\":true,\"windows\":[";
   bool first = true;
   for (HWND hwnd : TopLevelDialogs()) {
-    if (WindowText(hwnd) != "MD5") continue;
+    if (WindowText(hwnd) != HASH_DIALOG_CAPTION) continue;
     out += first ? "" : ",";
     first = false;
     // Wine keeps the X window of a top-level window in this window property.
@@ -132,9 +138,11 @@ std::string List() {
   return out + "]}";
 }
 
+std::string NoField() { return Fail("no control " + std::to_string(IDC_HASH_EDIT)); }
+
 std::string Field(HWND dialog) {
-  HWND field = GetDlgItem(dialog, 1000);
-  if (!field) return Fail("no control 1000");
+  HWND field = GetDlgItem(dialog, IDC_HASH_EDIT);
+  if (!field) return NoField();
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
   bool known = GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
@@ -156,8 +164,8 @@ std::pair<DWORD, DWORD> Selection(HWND field) {
 // modal loop of a message box, so by then an earlier drop has been handled or is showing its box.
 std::string Sync(HWND dialog, DWORD timeout_ms) {
   static DWORD round = 0;
-  HWND field = GetDlgItem(dialog, 1000);
-  if (!field) return Fail("no control 1000");
+  HWND field = GetDlgItem(dialog, IDC_HASH_EDIT);
+  if (!field) return NoField();
   std::pair<DWORD, DWORD> before = Selection(field);
   // Any field text has at least 20 characters; pick a one-character selection unlike the current
   // one and unlike the caret at 0 that each sync leaves behind.
@@ -304,7 +312,7 @@ std::string Box(HWND box) {
       buttons += (buttons.size() > 1 ? "," : "") + std::string("{\"id\":") +
                  std::to_string(GetDlgCtrlID(child)) + ",\"text\":" + Quote(WindowText(child)) +
                  "}";
-    } else if (cls == "Static" && GetDlgCtrlID(child) == 0xFFFF) {
+    } else if (cls == "Static" && GetDlgCtrlID(child) == kBoxTextId) {
       text = WindowText(child);
     }
   }
@@ -392,7 +400,7 @@ std::string Alive(DWORD pid) {
   return std::string("{\"ok\":true,\"alive\":") + (running ? "true" : "false") + "}";
 }
 
-std::vector<HANDLE> held;
+std::vector<HANDLE> g_held;
 
 std::string Hold(const std::string& path) {
   HANDLE file =
@@ -400,13 +408,13 @@ std::string Hold(const std::string& path) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return Fail("CreateFileW failed: " + std::to_string(GetLastError()));
-  held.push_back(file);
+  g_held.push_back(file);
   return "{\"ok\":true}";
 }
 
 std::string Release() {
-  for (HANDLE file : held) CloseHandle(file);
-  held.clear();
+  for (HANDLE file : g_held) CloseHandle(file);
+  g_held.clear();
   return "{\"ok\":true}";
 }
 
@@ -430,11 +438,11 @@ int main() {
       in >> timeout_ms;
       answer = Sync(dialog, timeout_ms);
     } else if (command == "selection") {
-      HWND field = GetDlgItem(ParseHwnd(in), 1000);
+      HWND field = GetDlgItem(ParseHwnd(in), IDC_HASH_EDIT);
       std::pair<DWORD, DWORD> range = Selection(field);
       answer = field ? "{\"ok\":true,\"start\":" + std::to_string(range.first) +
                            ",\"end\":" + std::to_string(range.second) + "}"
-                     : Fail("no control 1000");
+                     : NoField();
     } else if (command == "geometry") {
       answer = Geometry(ParseHwnd(in));
     } else if (command == "boxes") {

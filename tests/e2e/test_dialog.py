@@ -10,9 +10,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import ProgramTestCase, Session, from_env, poll  # noqa: E402
+from harness import (  # noqa: E402
+    CAPTION, PLACEHOLDER, ProgramTestCase, Session, from_env, md5sum, poll)
 
-START_TEXT = "<Drop File For Hash>"
 ES_READONLY = 0x0800
 EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
 
@@ -63,8 +63,8 @@ class Dialog(ProgramTestCase):
     def test_field_at_start(self):
         program = self.start()
         field = program.field()
-        self.assertEqual(field["text"], START_TEXT,
-                         "expected %r, got %r" % (START_TEXT, field["text"]))
+        self.assertEqual(field["text"], PLACEHOLDER,
+                         "expected %r, got %r" % (PLACEHOLDER, field["text"]))
         self.assertTrue(field["style"] & ES_READONLY,
                         "expected ES_READONLY, got style 0x%08X" % field["style"])
         self.assertEqual(field["focus"], field["field"],
@@ -77,8 +77,8 @@ class Dialog(ProgramTestCase):
         program.keys("a", "B", "7", "space", "BackSpace", "Delete", "ctrl+x", "ctrl+v",
                      "shift+Insert", "F1")
         self.marker(program)
-        self.assertEqual(program.text(), START_TEXT,
-                         "expected %r after typing, got %r" % (START_TEXT, program.text()))
+        self.assertEqual(program.text(), PLACEHOLDER,
+                         "expected %r after typing, got %r" % (PLACEHOLDER, program.text()))
         self.assertTrue(program.proc.poll() is None, "expected the program to keep running")
 
     def test_tab_leaves_the_focus_in_the_field(self):
@@ -112,20 +112,16 @@ class Dialog(ProgramTestCase):
         second = self.start()
         self.assertNotEqual(first.pid, second.pid, "expected two processes, got one")
         got = first.drop_and_settle(self.sample)
-        self.assertEqual((got.field, got.boxes), (self.digest(), []),
+        self.assertEqual((got.field, got.boxes), (md5sum(self.sample), []),
                          "expected the first instance to show the digest, got %r" % got)
-        self.assertEqual(second.text(), START_TEXT,
+        self.assertEqual(second.text(), PLACEHOLDER,
                          "expected the second instance untouched, got %r" % second.text())
         first.close_request()
         self.assertTrue(first.wait_exit(EXIT_TIMEOUT), "expected the first instance to end")
         got = second.drop_and_settle(self.sample)
-        self.assertEqual((got.field, got.boxes), (self.digest(), []),
+        self.assertEqual((got.field, got.boxes), (md5sum(self.sample), []),
                          "expected the second instance to answer after the first ended, got %r"
                          % got)
-
-    def digest(self):
-        with open(self.sample, "rb") as f:
-            return "0x" + hashlib.md5(f.read()).hexdigest().upper()
 
     def test_screenshot(self):
         program = self.start()
@@ -216,7 +212,7 @@ class NoTraces(ProgramTestCase):
         proc = subprocess.Popen(["wine", exe], cwd=os.path.dirname(exe), env=session.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            xid = poll(lambda: session.x_windows("MD5"), 30, "the MD5 window")[0]
+            xid = poll(lambda: session.x_windows(CAPTION), 30, "the %s window" % CAPTION)[0]
             session.drop(int(xid), [sample])
             session.xdotool("windowfocus", xid)
             poll(lambda: session.xdotool("getwindowfocus").strip() == xid, 10, "the X focus")

@@ -4,20 +4,14 @@ report."""
 
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import ProgramTestCase, unix_to_wine  # noqa: E402
+from harness import PLACEHOLDER, ProgramTestCase, md5sum, unix_to_wine  # noqa: E402
 
-START_TEXT = "<Drop File For Hash>"
 UNCHANGED = object()  # the field keeps the text it had before the drop
-
-
-def md5sum(path):
-    out = subprocess.run(["md5sum", "--", path], check=True, capture_output=True).stdout
-    return "0x" + out.split()[0].decode().upper()
+WS_EX_TOPMOST = 0x00000008  # a system-modal box is kept above all others
 
 
 def write(path, data):
@@ -101,8 +95,8 @@ class DropTable(ProgramTestCase):
                              "%s: expected one OK button, got %r" % (case, box["buttons"]))
             self.assertEqual(box["owner"], program.hwnd, "%s: expected the dialog as owner, got %r"
                              % (case, box["owner"]))
-            self.assertFalse(box["exstyle"] & 0x8, "%s: expected an application-modal box, got "
-                             "WS_EX_TOPMOST (system-modal)" % case)
+            self.assertFalse(box["exstyle"] & WS_EX_TOPMOST, "%s: expected an application-modal "
+                             "box, got WS_EX_TOPMOST (system-modal)" % case)
 
     def test_drop_table(self):
         f = self.files
@@ -129,7 +123,8 @@ class DropTable(ProgramTestCase):
 
         # name, paths dropped at once, expected field, expected box texts; in this order.
         cases = [
-            ("failure before any success", [missing_first], START_TEXT, [not_found(missing_first)]),
+            ("failure before any success", [missing_first], PLACEHOLDER,
+             [not_found(missing_first)]),
             ("a drop after a failure", [k1024], md5sum(k1024), []),
             ("empty file", [empty], md5sum(empty), []),
             ("1025 bytes", [k1025], md5sum(k1025), []),
@@ -163,7 +158,7 @@ class DropTable(ProgramTestCase):
         program = self.start()
         title = os.path.splitext(os.path.basename(self.exe))[0]
         field = program.text()
-        self.assertEqual(field, START_TEXT, "expected %r at start, got %r" % (START_TEXT, field))
+        self.assertEqual(field, PLACEHOLDER, "expected %r at start, got %r" % (PLACEHOLDER, field))
         for name, paths, expected, texts in cases:
             with self.subTest(case=name):
                 if paths == [held]:
@@ -217,7 +212,7 @@ class DropTable(ProgramTestCase):
                 got = program.drop_and_settle(folder)
                 self.check_boxes(program, new_name, got.boxes, os.path.splitext(new_name)[0],
                                  [denied(folder)])
-                self.assertEqual(got.field, START_TEXT)
+                self.assertEqual(got.field, PLACEHOLDER)
                 program.kill()
 
 

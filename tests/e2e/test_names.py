@@ -7,8 +7,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import ProgramTestCase, unix_to_wine  # noqa: E402
-from test_drops import Files, md5sum, not_found  # noqa: E402
+from harness import ProgramTestCase, md5sum, unix_to_wine  # noqa: E402
+from test_drops import Files, not_found  # noqa: E402
 
 
 def units(text):

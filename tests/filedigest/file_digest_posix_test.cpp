@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "filedigest/file_digest.h"
-#include "framework/exceptions.h"
-#include "scratch.h"
+#include "tests/support/hex.h"
+#include "tests/support/raised.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -23,13 +23,7 @@ std::string OpenSslDigestText(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text = "0x";
-  char hex[3];
-  for (unsigned i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, "%02X", digest[i]);
-    text += hex;
-  }
-  return text;
+  return support::ShownDigest(support::Hex(digest, length));
 }
 
 TEST(ComputeFileDigestPosix, PipeFedInShortWritesIsHashedWhole) {
@@ -77,15 +71,10 @@ TEST(ComputeFileDigestPosix, DotDotAfterASymbolicLinkIsResolvedAsText) {
   // And the other way round: a file only the kernel's reading would find is not found, under
   // the name that was tried.
   scratch::WriteBytes(folder.Path("sub/only-in-sub.txt"), "abc");
-  try {
-    ComputeFileDigest(folder.Path("inlink/../only-in-sub.txt").c_str());
-    ADD_FAILURE() << "opened sub/only-in-sub.txt through the link";
-  } catch (CException* e) {
-    char text[512] = "";
-    e->GetErrorMessage(text, sizeof text);
-    e->Delete();
-    EXPECT_EQ(folder.Full() + "/only-in-sub.txt was not found.", std::string(text));
-  }
+  support::RaisedFileError raised = support::CatchFileError(
+      [&] { ComputeFileDigest(folder.Path("inlink/../only-in-sub.txt").c_str()); });
+  EXPECT_TRUE(raised.raised) << "opened sub/only-in-sub.txt through the link";
+  EXPECT_EQ(folder.FullPath("only-in-sub.txt") + " was not found.", raised.text);
 }
 
 TEST(ComputeFileDigestPosix, RandomContentMatchesOpenSsl) {

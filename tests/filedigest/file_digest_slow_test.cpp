@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "filedigest/file_digest.h"
-#include "scratch.h"
+#include "tests/support/hex.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ std::string Md5sumText(const std::string& path) {
   size_t n = fread(hex, 1, 32, pipe);
   pclose(pipe);
   if (n != 32) return "";
-  std::string text = "0x";
-  for (char c : std::string(hex)) text += static_cast<char>(std::toupper(c));
-  return text;
+  return support::ShownDigest(hex);
 }
 
 TEST(ComputeFileDigestSlow, SparseFileOverFourGiBMatchesMd5sum) {

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/exceptions.h"
 #include "framework/file.h"
-#include "scratch.h"
+#include "tests/support/raised.h"
+#include "tests/support/scratch.h"
+#include "tests/support/seams.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,34 +30,10 @@ std::string DigestText(const std::string& path) {
 }
 
 // What a failed ComputeFileDigest raised.
-struct Raised {
-  bool file_error = false;
-  FileErrorCause cause = FileErrorCause::None;
-  long os_error = 0;
-  std::string name;
-  std::string text;  // the report's text
-};
-
-Raised DigestError(const std::string& path) {
-  Raised raised;
-  try {
-    ComputeFileDigest(path.c_str());
-    ADD_FAILURE() << "no error for " << path;
-  } catch (CException* e) {
-    std::unique_ptr<CException, void (*)(CException*)> guard(e, [](CException* x) { x->Delete(); });
-    auto* file_error = dynamic_cast<CFileException*>(e);
-    if (file_error == nullptr) {
-      ADD_FAILURE() << "not a file error";
-      return raised;
-    }
-    raised.file_error = true;
-    raised.cause = file_error->m_cause;
-    raised.os_error = file_error->m_lOsError;
-    raised.name = file_error->m_strFileName.GetString();
-    char text[512];
-    EXPECT_TRUE(file_error->GetErrorMessage(text, sizeof text));
-    raised.text = text;
-  }
+support::RaisedFileError DigestError(const std::string& path) {
+  support::RaisedFileError raised =
+      support::CatchFileError([&] { ComputeFileDigest(path.c_str()); });
+  EXPECT_TRUE(raised.raised) << "no error for " << path;
   return raised;
 }
 
@@ -99,20 +76,30 @@ TEST(FormatDigestText, TwoUppercaseDigitsPerByteWithLeadingZeros) {
 }
 
 TEST(FormatDigestText, SeamOutOfMemoryRaisesTheSharedMemoryError) {
-  CStringAllocator previous = SetCStringAllocator([](std::size_t) -> void* { return nullptr; });
   CException* raised = nullptr;
-  try {
-    FormatDigestText(Digest{});
-  } catch (CException* e) {
-    raised = e;
+  {
+    support::ScopedCStringAllocator no_memory([](std::size_t) -> void* { return nullptr; });
+    raised = support::CatchException([] { FormatDigestText(Digest{}); });
   }
-  SetCStringAllocator(previous);
   ASSERT_NE(nullptr, raised);
   EXPECT_NE(nullptr, dynamic_cast<CMemoryException*>(raised));
   char text[128];
   EXPECT_TRUE(raised->GetErrorMessage(text, sizeof text));
   EXPECT_STREQ("Out of memory.", text);
   raised->Delete();  // the shared instance: must survive this
+}
+
+TEST(FormatDigestText, SeamNullAllocatorMeansTheDefaultAndTheGuardPutsBackThePrevious) {
+  const Digest digest = {0xAB};
+  support::ScopedCStringAllocator failing([](std::size_t) -> void* { return nullptr; });
+  CException* raised = support::CatchException([&] { FormatDigestText(digest); });
+  EXPECT_NE(nullptr, dynamic_cast<CMemoryException*>(raised));
+  {
+    support::ScopedCStringAllocator default_allocator(nullptr);
+    EXPECT_STREQ("0xAB000000000000000000000000000000", FormatDigestText(digest).GetString());
+  }
+  raised = support::CatchException([&] { FormatDigestText(digest); });
+  EXPECT_NE(nullptr, dynamic_cast<CMemoryException*>(raised)) << "the failing allocator is back";
 }
 
 std::string NotFoundText(const std::string& name) { return name + " was not found."; }
@@ -165,8 +152,7 @@ TEST(ComputeFileDigest, FailedOpenRaisesItsOwnCauseWithTheFullPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Raised raised = DigestError(c.path);
-    EXPECT_TRUE(raised.file_error);
+    support::RaisedFileError raised = DigestError(c.path);
     EXPECT_EQ(c.cause, raised.cause);
     EXPECT_EQ(c.text, raised.text);
     EXPECT_EQ(c.exists, scratch::Exists(c.path)) << "the open created " << c.path;
@@ -181,9 +167,9 @@ TEST(ComputeFileDigest, NamesWithPercentSignsAndOutsideAsciiPassVerbatim) {
     scratch::WriteBytes(folder.Path(name), "abc");
     EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", DigestText(folder.Path(name)));
     const std::string missing = std::string("missing ") + name;
-    Raised raised = DigestError(folder.Path(missing));
+    support::RaisedFileError raised = DigestError(folder.Path(missing));
     EXPECT_EQ(FileErrorCause::NotFound, raised.cause);
-    EXPECT_EQ(NotFoundText(folder.Full() + kSep + missing), raised.text);
+    EXPECT_EQ(NotFoundText(folder.FullPath(missing)), raised.text);
     EXPECT_FALSE(scratch::Exists(folder.Path(missing)));
   }
 }
@@ -207,18 +193,17 @@ bool HandleIsOpen(CFile::Handle h) { return fcntl(h, F_GETFD) != -1; }
 // (0: never) with `read_error`; closes really close and then report `close_error`.
 class SeamCalls {
  public:
-  SeamCalls(int fail_read, long read_error, long close_error) {
+  SeamCalls(int fail_read, long read_error, long close_error) : m_seam({Read, Close}) {
+    s_real = m_seam.Previous();
     s_fail_read = fail_read;
     s_read_error = read_error;
     s_close_error = close_error;
     s_reads = 0;
     s_closed.clear();
-    s_real = SetCFileOsCalls({Read, Close});
   }
-  ~SeamCalls() { SetCFileOsCalls(s_real); }
 
-  static std::vector<CFile::Handle> s_closed;
-  static CFile::Handle s_read_handle;
+  static inline std::vector<CFile::Handle> s_closed;
+  static inline CFile::Handle s_read_handle;
 
  private:
   static long Read(CFile::Handle h, void* buffer, unsigned count, unsigned* delivered) {
@@ -231,12 +216,11 @@ class SeamCalls {
     long real = s_real.close(h);
     return real != 0 ? real : s_close_error;
   }
+  support::ScopedFileOsCalls m_seam;
   static inline CFileOsCalls s_real;
   static inline int s_fail_read, s_reads;
   static inline long s_read_error, s_close_error;
 };
-std::vector<CFile::Handle> SeamCalls::s_closed;
-CFile::Handle SeamCalls::s_read_handle;
 
 TEST(ComputeFileDigest, SeamReadFailingMidFileClosesTheFileAndYieldsNoDigest) {
   scratch::Folder folder;
@@ -254,10 +238,10 @@ TEST(ComputeFileDigest, SeamReadFailingMidFileClosesTheFileAndYieldsNoDigest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     SeamCalls seam(/*fail_read=*/3, c.code, /*close_error=*/0);
-    Raised raised = DigestError(path);
+    support::RaisedFileError raised = DigestError(path);
     EXPECT_EQ(c.cause, raised.cause);
     EXPECT_EQ(c.code, raised.os_error);
-    EXPECT_EQ(c.text_start + folder.Full() + kSep + "data.", raised.text);
+    EXPECT_EQ(c.text_start + folder.FullPath("data") + ".", raised.text);
     ASSERT_EQ(1u, SeamCalls::s_closed.size());
     EXPECT_EQ(SeamCalls::s_read_handle, SeamCalls::s_closed[0]);
   }
@@ -268,10 +252,10 @@ TEST(ComputeFileDigest, SeamCloseFailingDuringReleaseKeepsTheReadError) {
   const std::string path = folder.Path("data");
   scratch::WriteBytes(path, scratch::PatternBytes(3000));
   SeamCalls seam(/*fail_read=*/2, kLockViolation, /*close_error=*/kCrcError);
-  Raised raised = DigestError(path);
+  support::RaisedFileError raised = DigestError(path);
   EXPECT_EQ(FileErrorCause::LockViolation, raised.cause);
   EXPECT_EQ(kLockViolation, raised.os_error);
-  EXPECT_EQ(folder.Full() + kSep + "data", raised.name);
+  EXPECT_EQ(folder.FullPath("data"), raised.name);
   ASSERT_EQ(1u, SeamCalls::s_closed.size());
   EXPECT_FALSE(HandleIsOpen(SeamCalls::s_closed[0]));
 }
@@ -281,12 +265,26 @@ TEST(ComputeFileDigest, SeamCloseFailingAfterTheLastReadRaisesWithTheStoredName)
   const std::string path = folder.Path("data");
   scratch::WriteBytes(path, scratch::PatternBytes(2048));
   SeamCalls seam(/*fail_read=*/0, 0, /*close_error=*/kCrcError);
-  Raised raised = DigestError(path);
+  support::RaisedFileError raised = DigestError(path);
   EXPECT_EQ(FileErrorCause::HardwareIo, raised.cause);
   EXPECT_EQ(kCrcError, raised.os_error);
-  EXPECT_EQ(folder.Full() + kSep + "data", raised.name);
+  EXPECT_EQ(folder.FullPath("data"), raised.name);
   // Closed once by Close(); the release afterwards touches no file.
   EXPECT_EQ(1u, SeamCalls::s_closed.size());
+}
+
+TEST(ComputeFileDigest, SeamNullCallsMeanThePlatformsOwnAndTheGuardPutsBackThePrevious) {
+  scratch::Folder folder;
+  const std::string path = folder.Path("abc");
+  scratch::WriteBytes(path, "abc");
+  support::ScopedFileOsCalls failing_read(
+      {[](CFile::Handle, void*, unsigned, unsigned*) -> long { return kCrcError; }, nullptr});
+  EXPECT_EQ(FileErrorCause::HardwareIo, DigestError(path).cause);
+  {
+    support::ScopedFileOsCalls platform({});
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", DigestText(path));
+  }
+  EXPECT_EQ(FileErrorCause::HardwareIo, DigestError(path).cause) << "the failing read is back";
 }
 
 TEST(ComputeFileDigest, ReleaseClosesTheFileAfterEveryDigest) {

@@ -9,7 +9,9 @@
 #include "filedigest/file_digest.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
-#include "scratch.h"
+#include "tests/support/raised.h"
+#include "tests/support/scratch.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -25,26 +27,14 @@ TEST(ComputeFileDigestWin, FileHeldOpenForWritingFailsWithSharingViolation) {
   HANDLE writer = OpenShared(path, GENERIC_WRITE);
   ASSERT_NE(INVALID_HANDLE_VALUE, writer);
 
-  FileErrorCause cause = FileErrorCause::None;
-  long os_error = 0;
-  std::string text;
-  try {
-    ComputeFileDigest(path.c_str());
-  } catch (CException* e) {
-    auto* file_error = dynamic_cast<CFileException*>(e);
-    if (file_error != nullptr) {
-      cause = file_error->m_cause;
-      os_error = file_error->m_lOsError;
-      char buffer[512];
-      file_error->GetErrorMessage(buffer, sizeof buffer);
-      text = buffer;
-    }
-    e->Delete();
-  }
+  support::RaisedFileError raised =
+      support::CatchFileError([&] { ComputeFileDigest(path.c_str()); });
   CloseHandle(writer);
-  EXPECT_EQ(FileErrorCause::SharingViolation, cause);
-  EXPECT_EQ(ERROR_SHARING_VIOLATION, os_error);
-  EXPECT_EQ("A sharing violation occurred while accessing " + folder.Full() + "\\held.", text);
+  EXPECT_TRUE(raised.raised);
+  EXPECT_EQ(FileErrorCause::SharingViolation, raised.cause);
+  EXPECT_EQ(ERROR_SHARING_VIOLATION, raised.os_error);
+  EXPECT_EQ("A sharing violation occurred while accessing " + folder.FullPath("held") + ".",
+            raised.text);
 
   // Once the writer is gone the same file hashes.
   EXPECT_STREQ("0x900150983CD24FB0D6963F7D28E17F72",
@@ -54,38 +44,40 @@ TEST(ComputeFileDigestWin, FileHeldOpenForWritingFailsWithSharingViolation) {
 // What other openers could do while the digest held the file, probed from inside its first
 // read (the seam only observes; the read itself is the real one).
 struct Probe {
-  static inline std::string path;
-  static inline CFileOsCalls real;
-  static inline bool probed = false;
-  static inline DWORD writer_error = 0;
-  static inline bool reader_opened = false;
+  static inline std::string s_path;
+  static inline CFileOsCalls s_real;
+  static inline bool s_probed = false;
+  static inline DWORD s_writer_error = 0;
+  static inline bool s_reader_opened = false;
 
   static long Read(CFile::Handle h, void* buffer, unsigned count, unsigned* delivered) {
-    if (!probed) {
-      probed = true;
-      HANDLE writer = OpenShared(path, GENERIC_WRITE);
-      writer_error = writer == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (!s_probed) {
+      s_probed = true;
+      HANDLE writer = OpenShared(s_path, GENERIC_WRITE);
+      s_writer_error = writer == INVALID_HANDLE_VALUE ? GetLastError() : 0;
       if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-      HANDLE reader = OpenShared(path, GENERIC_READ);
-      reader_opened = reader != INVALID_HANDLE_VALUE;
-      if (reader_opened) CloseHandle(reader);
+      HANDLE reader = OpenShared(s_path, GENERIC_READ);
+      s_reader_opened = reader != INVALID_HANDLE_VALUE;
+      if (s_reader_opened) CloseHandle(reader);
     }
-    return real.read(h, buffer, count, delivered);
+    return s_real.read(h, buffer, count, delivered);
   }
 };
 
 TEST(ComputeFileDigestWin, SeamProbeWhileReadingOthersMayReadButNotWrite) {
   scratch::Folder folder;
-  Probe::path = folder.Path("probed");
-  scratch::WriteBytes(Probe::path, "abc");
-  Probe::real = SetCFileOsCalls({});  // only to learn the current calls
-  SetCFileOsCalls({Probe::Read, Probe::real.close});
-  std::string text = FormatDigestText(ComputeFileDigest(Probe::path.c_str())).GetString();
-  SetCFileOsCalls(Probe::real);
+  Probe::s_path = folder.Path("probed");
+  scratch::WriteBytes(Probe::s_path, "abc");
+  std::string text;
+  {
+    support::ScopedFileOsCalls seam({Probe::Read, nullptr});
+    Probe::s_real = seam.Previous();
+    text = FormatDigestText(ComputeFileDigest(Probe::s_path.c_str())).GetString();
+  }
   EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", text);
-  ASSERT_TRUE(Probe::probed);
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), Probe::writer_error);
-  EXPECT_TRUE(Probe::reader_opened);
+  ASSERT_TRUE(Probe::s_probed);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), Probe::s_writer_error);
+  EXPECT_TRUE(Probe::s_reader_opened);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "filedigest/file_digest.h"
 #include "framework/exceptions.h"
 #include "framework/path_limits.h"
-#include "scratch.h"
+#include "tests/support/raised.h"
+#include "tests/support/scratch.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -35,22 +37,12 @@ struct Outcome {
 
 Outcome Digest(const std::string& path) {
   Outcome outcome;
-  try {
-    outcome.digest = FormatDigestText(ComputeFileDigest(path.c_str())).GetString();
-  } catch (CException* e) {
-    std::unique_ptr<CException, void (*)(CException*)> guard(e, [](CException* x) { x->Delete(); });
-    auto* file_error = dynamic_cast<CFileException*>(e);
-    if (file_error == nullptr) {
-      ADD_FAILURE() << "not a file error for " << path;
-      return outcome;
-    }
-    outcome.file_error = true;
-    outcome.cause = file_error->m_cause;
-    outcome.name = file_error->m_strFileName.GetString();
-    char text[512];
-    EXPECT_TRUE(file_error->GetErrorMessage(text, sizeof text));
-    outcome.text = text;
-  }
+  support::RaisedFileError raised = support::CatchFileError(
+      [&] { outcome.digest = FormatDigestText(ComputeFileDigest(path.c_str())).GetString(); });
+  outcome.file_error = raised.raised;
+  outcome.cause = raised.cause;
+  outcome.name = raised.name;
+  outcome.text = raised.text;
   return outcome;
 }
 
@@ -68,22 +60,7 @@ Outcome DigestOrGiveUp(const std::string& path) {
   return result.get();
 }
 
-bool IsUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = lead < 0x80                   ? 1
-                          : lead >= 0xC2 && lead < 0xE0 ? 2
-                          : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                        : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
+using support::IsUtf8;
 
 // Checks a report on `name`: the whole text when it fits in 511 bytes; otherwise the
 // template's words whole, the name's start and end around "...", valid UTF-8.

@@ -1,3 +1,5 @@
+// CString: construction, assignment from itself and its own parts, growth, formatting, the
+// direct buffer, and memory running out through the allocator seam.
 #include "framework/cstring.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include <string>
 
 #include "framework/exceptions.h"
+#include "tests/support/raised.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -87,29 +91,24 @@ TEST(CString, GetBufferAndReleaseBuffer) {
 
 // The allocator seam: memory runs out on demand.
 struct FailingAllocator {
-  static inline int allow = 0;  // allocations that still succeed
-  static void* Allocate(std::size_t size) { return allow-- > 0 ? std::malloc(size) : nullptr; }
+  static inline int s_allow = 0;  // allocations that still succeed
+  static void* Allocate(std::size_t size) { return s_allow-- > 0 ? std::malloc(size) : nullptr; }
 };
 
 TEST(CString, SeamOutOfMemoryRaisesTheOneMemoryErrorAndKeepsTheString) {
-  FailingAllocator::allow = 0;
-  CStringAllocator previous = SetCStringAllocator(FailingAllocator::Allocate);
   CString kept;  // no allocation yet: an empty string needs none
   CException* first = nullptr;
   CException* second = nullptr;
-  try {
-    kept = "does not fit";
-  } catch (CException* e) {
-    first = e;
+  {
+    FailingAllocator::s_allow = 0;
+    support::ScopedCStringAllocator failing(FailingAllocator::Allocate);
+    first = support::CatchException([&] { kept = "does not fit"; });
+    FailingAllocator::s_allow = 1;
+    second = support::CatchException([&] {
+      CString s("short");  // the one allowed allocation
+      kept = s;            // needs a buffer of its own, and memory is gone
+    });
   }
-  FailingAllocator::allow = 1;
-  try {
-    CString s("short");  // the one allowed allocation
-    kept = s;            // needs a buffer of its own, and memory is gone
-  } catch (CException* e) {
-    second = e;
-  }
-  SetCStringAllocator(previous);
 
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(first, second) << "one instance for the whole run";

@@ -1,20 +1,17 @@
+// The framework's fixed-text exceptions: the one out-of-memory error and the heap-raised
+// not-supported error, and their texts.
 #include "framework/exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/raised.h"
+
 namespace {
 
-CException* Catch(void (*raise)()) {
-  try {
-    raise();
-  } catch (CException* e) {
-    return e;
-  }
-  return nullptr;
-}
+using support::CatchException;
 
 TEST(CMemoryException, TextIsLoadedIntoItsOwnBufferAndCut) {
-  CException* e = Catch([] { AfxThrowMemoryException(); });
+  CException* e = CatchException([] { AfxThrowMemoryException(); });
   ASSERT_NE(nullptr, e);
   char text[128];
   ASSERT_TRUE(e->GetErrorMessage(text, sizeof text));
@@ -22,13 +19,13 @@ TEST(CMemoryException, TextIsLoadedIntoItsOwnBufferAndCut) {
   char small[4];
   ASSERT_TRUE(e->GetErrorMessage(small, sizeof small));
   EXPECT_STREQ("Out", small);
-  EXPECT_EQ(e, Catch([] { AfxThrowMemoryException(); }));
+  EXPECT_EQ(e, CatchException([] { AfxThrowMemoryException(); }));
   e->Delete();
 }
 
 TEST(CNotSupportedException, IsRaisedOnTheHeapWithItsText) {
-  CException* a = Catch([] { AfxThrowNotSupportedException(); });
-  CException* b = Catch([] { AfxThrowNotSupportedException(); });
+  CException* a = CatchException([] { AfxThrowNotSupportedException(); });
+  CException* b = CatchException([] { AfxThrowNotSupportedException(); });
   ASSERT_NE(nullptr, a);
   EXPECT_NE(a, b);
   char text[128];

@@ -1,3 +1,5 @@
+// CFileException: the causes for Win32 and errno codes, raising from an OS error, and the
+// report's text for every cause, with names inserted verbatim and cut on a character boundary.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "tests/support/raised.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -81,12 +85,8 @@ TEST(CFileException, ThrowOsErrorCarriesCauseCodeAndName) {
 #else
   const long code = EACCES;
 #endif
-  CException* raised = nullptr;
-  try {
-    CFileException::ThrowOsError(code, "C:\\x");
-  } catch (CException* e) {
-    raised = e;
-  }
+  CException* raised =
+      support::CatchException([&] { CFileException::ThrowOsError(code, "C:\\x"); });
   auto* file_error = dynamic_cast<CFileException*>(raised);
   ASSERT_NE(nullptr, file_error);
   EXPECT_EQ(C::AccessDenied, file_error->m_cause);
@@ -102,6 +102,8 @@ std::string Text(C cause, const char* name, unsigned size = 512) {
   return buffer.c_str();
 }
 
+// The deliberate golden copy of the file error reports as users read them: a change to one of
+// these sentences must show here.
 TEST(CFileException, TextForEveryCause) {
   const char* name = "C:\\dir\\f.txt";
   const struct {
@@ -142,23 +144,7 @@ TEST(CFileException, EmptyNameIsAnUnnamedFile) {
   EXPECT_EQ("Access to an unnamed file was denied.", Text(C::AccessDenied, ""));
 }
 
-// True when `text` is well-formed UTF-8 (no stray, missing or overlong bytes).
-bool IsUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = lead < 0x80                   ? 1
-                          : lead >= 0xC2 && lead < 0xE0 ? 2
-                          : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                        : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
+using support::IsUtf8;
 
 TEST(CFileException, TextsThatFitAreWholeToTheLastByte) {
   // "Access to " and " was denied." are 22 bytes: a 489-byte name makes exactly 511.

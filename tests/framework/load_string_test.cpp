@@ -1,43 +1,26 @@
 // The framework's texts as the running program gets them: from the string table compiled
-// into the program on Windows, from the built-in table elsewhere.
+// into the program on Windows, from the built-in table elsewhere. Both are made from
+// framework/texts.inc, which this test reads as well (texts.h); the sentences themselves are
+// pinned where they are shown (file_exception_test.cpp, exceptions_test.cpp, the shell tests).
 #include "framework/load_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <set>
 
+#include "framework/exceptions.h"
 #include "framework/text_ids.h"
+#include "framework/texts.h"
 
 namespace {
 
+constexpr unsigned kLastCause = static_cast<unsigned>(FileErrorCause::EndOfFile);
+
 TEST(LoadFrameworkString, EveryTextLoads) {
-  const struct {
-    unsigned id;
-    const char* text;
-  } texts[] = {
-      {IDS_UNNAMED_FILE, "an unnamed file"},
-      {IDS_OUT_OF_MEMORY, "Out of memory."},
-      {IDS_INTERNAL_ERROR, "Internal application error."},
-      {IDS_COMMAND_FAILED, "Command failed."},
-      {IDS_NOT_SUPPORTED, "An unsupported operation was attempted."},
-      {61856, "No error occurred."},
-      {61857, "An unknown error occurred while accessing %1."},
-      {61858, "%1 was not found."},
-      {61859, "%1 contains an invalid path."},
-      {61860, "%1 could not be opened because there are too many open files."},
-      {61861, "Access to %1 was denied."},
-      {61862, "An invalid file handle was associated with %1."},
-      {61863, "%1 could not be removed because it is the current directory."},
-      {61864, "%1 could not be created because the directory is full."},
-      {61865, "Seek failed on %1"},
-      {61866, "A hardware I/O error was reported while accessing %1."},
-      {61867, "A sharing violation occurred while accessing %1."},
-      {61868, "A locking violation occurred while accessing %1."},
-      {61869, "Disk full while accessing %1."},
-      {61870, "An attempt was made to access %1 past its end."},
-  };
-  for (const auto& t : texts) {
-    char buffer[256] = "junk";
+  for (const FrameworkText& t : kFrameworkTexts) {
+    char buffer[512] = "junk";
     EXPECT_EQ(static_cast<int>(std::strlen(t.text)),
               LoadFrameworkString(t.id, buffer, sizeof buffer))
         << t.id;
@@ -45,9 +28,26 @@ TEST(LoadFrameworkString, EveryTextLoads) {
   }
 }
 
+TEST(LoadFrameworkString, TheTextsAreExactlyTheNamedOnesAndOneTemplatePerCause) {
+  std::set<unsigned> named = {IDS_UNNAMED_FILE, IDS_OUT_OF_MEMORY, IDS_INTERNAL_ERROR,
+                              IDS_COMMAND_FAILED, IDS_NOT_SUPPORTED};
+  for (unsigned cause = 0; cause <= kLastCause; ++cause) {
+    const unsigned id = IDS_FILE_ERROR_FIRST + cause;
+    named.insert(id);
+    char text[512];
+    ASSERT_GT(LoadFrameworkString(id, text, sizeof text), 0) << "cause " << cause;
+    // Every template but "no error" names the file.
+    EXPECT_EQ(cause != 0, std::strstr(text, "%1") != nullptr) << "cause " << cause << ": " << text;
+  }
+  std::set<unsigned> listed;
+  for (const FrameworkText& t : kFrameworkTexts) listed.insert(t.id);
+  EXPECT_EQ(std::size(kFrameworkTexts), listed.size()) << "an id is listed twice";
+  EXPECT_EQ(named, listed);
+}
+
 TEST(LoadFrameworkString, UnknownIdGivesNothingAndLongTextsAreCut) {
   char buffer[16] = "junk";
-  EXPECT_EQ(0, LoadFrameworkString(61871, buffer, sizeof buffer));
+  EXPECT_EQ(0, LoadFrameworkString(IDS_FILE_ERROR_FIRST + kLastCause + 1, buffer, sizeof buffer));
   EXPECT_STREQ("", buffer);
   EXPECT_EQ(0, LoadFrameworkString(1, buffer, sizeof buffer));
   EXPECT_EQ(15, LoadFrameworkString(IDS_INTERNAL_ERROR, buffer, sizeof buffer));

@@ -13,7 +13,7 @@ namespace {
 
 // Records the framework's calls; its InitInstance runs the main dialog like the program's and
 // closes it with Escape from inside the modal loop.
-class CRecordingApp : public CWinApp {
+class RecordingApp : public CWinApp {
  public:
   BOOL InitApplication() override {
     m_events += "InitApplication;";
@@ -54,18 +54,18 @@ class CRecordingApp : public CWinApp {
 TEST(AfxWinMain, RunsInitialisationAndTheDialogThenEndsWithoutAMessageLoop) {
   UINT saved_mode = SetErrorMode(SEM_NOGPFAULTERRORBOX);
   int status;
-  CRecordingApp app;
-  ASSERT_EQ(AfxGetApp(), &app);
+  RecordingApp app;
+  ASSERT_EQ(&app, AfxGetApp());
   status = AfxWinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);
   SetErrorMode(saved_mode);
 
-  EXPECT_EQ(app.m_events, "InitApplication;InitInstance;ExitInstance;");
-  EXPECT_EQ(app.m_name_at_init, "shell_window_test");
+  EXPECT_EQ("InitApplication;InitInstance;ExitInstance;", app.m_events);
+  EXPECT_EQ("shell_window_test", app.m_name_at_init);
   EXPECT_EQ(
-      app.m_error_mode_at_init,
-      static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
-  EXPECT_EQ(app.m_result, IDCANCEL);
-  EXPECT_EQ(app.m_main_window_after, nullptr);
+      static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX),
+      app.m_error_mode_at_init);
+  EXPECT_EQ(IDCANCEL, app.m_result);
+  EXPECT_EQ(nullptr, app.m_main_window_after);
   // The exit status is the word parameter of the last message taken: the Escape key press.
-  EXPECT_EQ(status, VK_ESCAPE);
+  EXPECT_EQ(VK_ESCAPE, status);
 }

@@ -1,17 +1,14 @@
+// The watcher thread: finds each box by its title, reads it and presses OK.
 #include "tests/shell/box_watcher.h"
 
 #include <chrono>
+
+#include "tests/shell/window_text.h"
 
 namespace {
 
 // The text control inside the system's message box.
 constexpr int kBoxTextId = 0xFFFF;
-
-std::string ItemText(HWND box, int id) {
-  char text[2048] = {};
-  GetDlgItemTextA(box, id, text, sizeof text);
-  return text;
-}
 
 BOOL CALLBACK CountButton(HWND child, LPARAM count) {
   char cls[16] = {};
@@ -48,10 +45,8 @@ void BoxWatcher::Watch() {
     for (HWND old : answered) is_new = is_new && old != box;
     if (is_new) {
       SeenBox seen;
-      char title[512] = {};
-      GetWindowTextA(box, title, sizeof title);
-      seen.title = title;
-      seen.text = ItemText(box, kBoxTextId);
+      seen.title = WindowText(box);
+      seen.text = WindowText(GetDlgItem(box, kBoxTextId));
       seen.owner = GetWindow(box, GW_OWNER);
       HICON icon = nullptr;
       EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));

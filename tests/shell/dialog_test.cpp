@@ -10,26 +10,21 @@
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
 #include "tests/shell/modal_run.h"
+#include "tests/shell/window_text.h"
 
 namespace {
 
-std::string FieldText(HWND dialog) {
-  char text[4096] = {};
-  GetDlgItemTextA(dialog, IDC_HASH_EDIT, text, sizeof text);
-  return text;
-}
-
 // Counts WM_SETTEXT reaching a control, by subclassing it.
 struct SetTextCounter {
-  static inline int count = 0;
-  static inline WNDPROC original = nullptr;
+  static inline int s_count = 0;
+  static inline WNDPROC s_original = nullptr;
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (msg == WM_SETTEXT) ++count;
-    return CallWindowProcA(original, hwnd, msg, wparam, lparam);
+    if (msg == WM_SETTEXT) ++s_count;
+    return CallWindowProcA(s_original, hwnd, msg, wparam, lparam);
   }
   explicit SetTextCounter(HWND control) {
-    count = 0;
-    original = reinterpret_cast<WNDPROC>(
+    s_count = 0;
+    s_original = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
   }
 };
@@ -48,20 +43,21 @@ TEST(HashDialog, StartsCentredWithThePlaceholderAndTheFocusInTheField) {
   RECT work_area;
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0));
   INT_PTR result = RunModalWith(dlg, [&](HWND hwnd) {
-    EXPECT_EQ(FieldText(hwnd), "<Drop File For Hash>");
-    EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDC_HASH_EDIT));
+    // The deliberate golden copy of the start text: a change to it must show here.
+    EXPECT_EQ("<Drop File For Hash>", FieldText(hwnd));
+    EXPECT_EQ(GetDlgItem(hwnd, IDC_HASH_EDIT), GetFocus());
     EXPECT_TRUE(IsWindowVisible(hwnd));
-    EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);
+    EXPECT_EQ(nullptr, GetWindow(hwnd, GW_OWNER));
     RECT window;
     GetWindowRect(hwnd, &window);
     POINT expected =
         CenteredTopLeft(work_area, window.right - window.left, window.bottom - window.top);
-    EXPECT_EQ(window.left, expected.x);
-    EXPECT_EQ(window.top, expected.y);
+    EXPECT_EQ(expected.x, window.left);
+    EXPECT_EQ(expected.y, window.top);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
   });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  EXPECT_EQ(IDCANCEL, result);
+  EXPECT_EQ(nullptr, dlg.m_hWnd);
 }
 
 TEST(HashDialog, EnterCopiesTheFieldIntoTheMemberAndEndsWithOk) {
@@ -70,8 +66,8 @@ TEST(HashDialog, EnterCopiesTheFieldIntoTheMemberAndEndsWithOk) {
     SetDlgItemTextA(hwnd, IDC_HASH_EDIT, "copied back");
     PressKey(hwnd, VK_RETURN);
   });
-  EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(std::string(dlg.m_strHash), "copied back");
+  EXPECT_EQ(IDOK, result);
+  EXPECT_EQ("copied back", std::string(dlg.m_strHash));
 }
 
 TEST(HashDialog, EscapeAndCloseEndWithCancelWithoutCopying) {
@@ -85,8 +81,8 @@ TEST(HashDialog, EscapeAndCloseEndWithCancelWithoutCopying) {
         PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
     });
-    EXPECT_EQ(result, IDCANCEL) << (use_escape ? "Escape" : "SC_CLOSE");
-    EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+    EXPECT_EQ(IDCANCEL, result) << (use_escape ? "Escape" : "SC_CLOSE");
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
   }
 }
 
@@ -94,10 +90,10 @@ TEST(HashDialog, EndingTheMainWindowEmptiesTheMainWindowReference) {
   CHashDlg dlg;
   AfxGetApp()->m_pMainWnd = &dlg;
   RunModalWith(dlg, [](HWND hwnd) {
-    EXPECT_EQ(AfxGetApp()->m_pMainWnd->m_hWnd, hwnd);
+    EXPECT_EQ(hwnd, AfxGetApp()->m_pMainWnd->m_hWnd);
     PressKey(hwnd, VK_ESCAPE);
   });
-  EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
+  EXPECT_EQ(nullptr, AfxGetApp()->m_pMainWnd);
 }
 
 TEST(DataExchange, LoadSetsTheFieldOnlyWhenItsTextDiffers) {
@@ -105,14 +101,14 @@ TEST(DataExchange, LoadSetsTheFieldOnlyWhenItsTextDiffers) {
   RunModalWith(dlg, [&](HWND hwnd) {
     SetTextCounter counter(GetDlgItem(hwnd, IDC_HASH_EDIT));
     EXPECT_TRUE(dlg.UpdateData(FALSE));  // the field already shows m_strHash
-    EXPECT_EQ(SetTextCounter::count, 0);
+    EXPECT_EQ(0, SetTextCounter::s_count);
     dlg.m_strHash = "0x900150983CD24FB0D6963F7D28E17F72";
     EXPECT_TRUE(dlg.UpdateData(FALSE));
-    EXPECT_EQ(SetTextCounter::count, 1);
-    EXPECT_EQ(FieldText(hwnd), "0x900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(1, SetTextCounter::s_count);
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", FieldText(hwnd));
     dlg.m_strHash = "0x900150983CD24FB0D6963F7D28E17F7";  // a prefix of the shown text
     EXPECT_TRUE(dlg.UpdateData(FALSE));
-    EXPECT_EQ(SetTextCounter::count, 2);
+    EXPECT_EQ(2, SetTextCounter::s_count);
     dlg.EndDialog(IDCANCEL);
   });
 }
@@ -127,22 +123,22 @@ TEST(DataExchange, SaveCopiesTheWholeText) {
       EXPECT_TRUE(dlg.UpdateData(TRUE));
       dlg.EndDialog(IDCANCEL);
     });
-    EXPECT_EQ(std::string(dlg.m_strHash), text);
+    EXPECT_EQ(text, std::string(dlg.m_strHash));
   }
 }
 
 namespace {
 
 // The main dialog's template bound to a control that it does not have.
-class CMissingControlDlg : public CDialog {
+class MissingControlDialog : public CDialog {
  public:
-  CMissingControlDlg() : CDialog(IDD_HASH_DIALOG) {}
+  MissingControlDialog() : CDialog(IDD_HASH_DIALOG) {}
   void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 4242, m_text); }
   CString m_text = "unused";
 };
 
 // Counts the control notifications that reach the dialog's message map.
-class CNotificationCountingDlg : public CHashDlg {
+class NotificationCountingDialog : public CHashDlg {
  public:
   MESSAGE_MAP_DECLARE()
   LRESULT OnAnyCommand(WPARAM, LPARAM lparam) {
@@ -152,7 +148,7 @@ class CNotificationCountingDlg : public CHashDlg {
   int m_notifications = 0;
 };
 
-MESSAGE_MAP_BEGIN(CNotificationCountingDlg, CHashDlg)
+MESSAGE_MAP_BEGIN(NotificationCountingDialog, CHashDlg)
 MESSAGE_MAP_ON_MESSAGE(WM_COMMAND, OnAnyCommand)
 MESSAGE_MAP_END()
 
@@ -160,25 +156,25 @@ MESSAGE_MAP_END()
 
 TEST(DataExchange, AMissingControlIsReportedAndEndsTheRunWithMinusOne) {
   BoxWatcher watcher(TestAppName());
-  CMissingControlDlg dlg;
+  MissingControlDialog dlg;
   INT_PTR result = dlg.DoModal();
   std::vector<SeenBox> boxes = watcher.Stop();
-  EXPECT_EQ(result, -1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "An unsupported operation was attempted.");
+  EXPECT_EQ(-1, result);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("An unsupported operation was attempted.", boxes[0].text);
   EXPECT_TRUE(boxes[0].exclamation_icon);
   EXPECT_FALSE(boxes[0].topmost);
-  EXPECT_EQ(boxes[0].buttons, 1);
+  EXPECT_EQ(1, boxes[0].buttons);
 }
 
 TEST(DataExchange, ControlNotificationsAreIgnoredWhileAnExchangeRuns) {
-  CNotificationCountingDlg dlg;
+  NotificationCountingDialog dlg;
   RunModalWith(dlg, [&](HWND hwnd) {
     dlg.m_notifications = 0;
     dlg.m_strHash = "new text";
     dlg.UpdateData(FALSE);
-    EXPECT_EQ(FieldText(hwnd), "new text");
-    EXPECT_EQ(dlg.m_notifications, 0);
+    EXPECT_EQ("new text", FieldText(hwnd));
+    EXPECT_EQ(0, dlg.m_notifications);
     // Outside an exchange the same change does notify the dialog.
     SetDlgItemTextA(hwnd, IDC_HASH_EDIT, "other text");
     EXPECT_GT(dlg.m_notifications, 0);
@@ -190,15 +186,14 @@ TEST(HashDialog, TheLabelFitsItsTextInTheDialogFont) {
   CHashDlg dlg;
   RunModalWith(dlg, [](HWND hwnd) {
     HWND label = GetWindow(hwnd, GW_CHILD);  // first in template order
-    char text[64] = {};
-    GetWindowTextA(label, text, sizeof text);
-    ASSERT_STREQ(text, "MD5 Hash:");
+    const std::string text = WindowText(label);
+    ASSERT_EQ("MD5 Hash:", text);
     HDC dc = GetDC(label);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
     char face[LF_FACESIZE] = {};
     GetTextFaceA(dc, sizeof face, face);
     SIZE extent;
-    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
     RECT client;
@@ -228,12 +223,12 @@ TEST(Centring, CentresInTheWorkAreaWithDivisionTowardZeroAndLeftTopWinning) {
   };
   for (const CentringCase& c : cases) {
     POINT corner = CenteredTopLeft(c.work_area, c.width, c.height);
-    EXPECT_EQ(corner.x, c.expected.x) << c.work_area.left << "," << c.work_area.right;
-    EXPECT_EQ(corner.y, c.expected.y) << c.work_area.top << "," << c.work_area.bottom;
+    EXPECT_EQ(c.expected.x, corner.x) << c.work_area.left << "," << c.work_area.right;
+    EXPECT_EQ(c.expected.y, corner.y) << c.work_area.top << "," << c.work_area.bottom;
   }
 }
 
 TEST(Manifest, MakesUtf8TheNarrowApisCodePage) {
   // This test program carries the same manifest as HashDrop.exe.
-  EXPECT_EQ(GetACP(), 65001u);
+  EXPECT_EQ(65001u, GetACP());
 }

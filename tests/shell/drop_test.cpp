@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +13,9 @@
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
 #include "tests/shell/modal_run.h"
+#include "tests/shell/window_text.h"
+#include "tests/support/scratch.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -33,29 +35,6 @@ HDROP MakeDrop(const std::vector<std::string>& paths) {
   return static_cast<HDROP>(memory);
 }
 
-std::string FullPath(const char* name) {
-  char full[MAX_PATH];
-  GetFullPathNameA(name, sizeof full, full, nullptr);
-  return full;
-}
-
-std::string FieldText(HWND dialog) {
-  char text[256] = {};
-  GetDlgItemTextA(dialog, IDC_HASH_EDIT, text, sizeof text);
-  return text;
-}
-
-void WriteFile(const char* name, const std::string& content) {
-  FILE* f = std::fopen(name, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(content.data(), 1, content.size(), f);
-  std::fclose(f);
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Runs the main dialog as the main window and calls `body` from its loop.
 void WithMainDialog(CHashDlg& dlg, std::function<void(HWND)> body) {
   AfxGetApp()->m_pMainWnd = &dlg;
@@ -65,39 +44,37 @@ void WithMainDialog(CHashDlg& dlg, std::function<void(HWND)> body) {
   });
 }
 
-void* FailingAllocator(std::size_t) { return nullptr; }
-
 }  // namespace
 
 TEST(DropHandler, ShowsTheFirstFilesDigestAndIgnoresTheOthers) {
-  WriteFile("abc.txt", "abc");
-  WriteFile("other.txt", "other");
+  scratch::Folder folder;
+  scratch::WriteBytes(folder.Path("abc.txt"), "abc");
+  scratch::WriteBytes(folder.Path("other.txt"), "other");
   CHashDlg dlg;
   WithMainDialog(dlg, [&](HWND hwnd) {
     BoxWatcher watcher(TestAppName());
-    SendMessageA(hwnd, WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(MakeDrop({FullPath("abc.txt"), FullPath("other.txt")})),
-                 0);
-    EXPECT_EQ(FieldText(hwnd), "0x900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(std::string(dlg.m_strHash), "0x900150983CD24FB0D6963F7D28E17F72");
+    HDROP drop = MakeDrop({folder.FullPath("abc.txt"), folder.FullPath("other.txt")});
+    SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", FieldText(hwnd));
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", std::string(dlg.m_strHash));
     EXPECT_TRUE(watcher.Stop().empty());
   });
 }
 
 TEST(DropHandler, AMissingFileIsReportedAndTheFieldKeepsItsText) {
-  std::string missing = FullPath("no such file.txt");
-  DeleteFileA(missing.c_str());
+  scratch::Folder folder;
+  const std::string missing = folder.FullPath("no such file.txt");
   CHashDlg dlg;
   WithMainDialog(dlg, [&](HWND hwnd) {
     BoxWatcher watcher(TestAppName());
     SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({missing})), 0);
     std::vector<SeenBox> boxes = watcher.Stop();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, missing + " was not found.");
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(missing + " was not found.", boxes[0].text);
     EXPECT_TRUE(boxes[0].stop_icon);
-    EXPECT_EQ(boxes[0].owner, hwnd);
-    EXPECT_EQ(FieldText(hwnd), "<Drop File For Hash>");
-    EXPECT_FALSE(Exists(missing)) << "the drop created the file";
+    EXPECT_EQ(hwnd, boxes[0].owner);
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_FALSE(scratch::Exists(missing)) << "the drop created the file";
   });
 }
 
@@ -107,24 +84,27 @@ TEST(DropHandler, ADropWithoutAPathChangesNothingAndShowsNothing) {
     BoxWatcher watcher(TestAppName());
     SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({})), 0);
     EXPECT_TRUE(watcher.Stop().empty());
-    EXPECT_EQ(FieldText(hwnd), "<Drop File For Hash>");
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
   });
 }
 
 TEST(DropHandler, SeamOutOfMemoryWhileTheTextIsBuiltIsReportedSystemModal) {
-  WriteFile("abc.txt", "abc");
+  scratch::Folder folder;
+  scratch::WriteBytes(folder.Path("abc.txt"), "abc");
   CHashDlg dlg;
   WithMainDialog(dlg, [&](HWND hwnd) {
     BoxWatcher watcher(TestAppName());
-    CStringAllocator previous = SetCStringAllocator(FailingAllocator);
-    SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({FullPath("abc.txt")})), 0);
-    SetCStringAllocator(previous);
+    HDROP drop = MakeDrop({folder.FullPath("abc.txt")});
+    {
+      support::ScopedCStringAllocator no_memory([](std::size_t) -> void* { return nullptr; });
+      SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    }
     std::vector<SeenBox> boxes = watcher.Stop();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Out of memory.");
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Out of memory.", boxes[0].text);
     EXPECT_TRUE(boxes[0].exclamation_icon);
     EXPECT_TRUE(boxes[0].topmost);
-    EXPECT_EQ(FieldText(hwnd), "<Drop File For Hash>");
-    EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
   });
 }

@@ -9,16 +9,17 @@
 #include "framework/exceptions.h"
 #include "framework/wnd.h"
 #include "shell/hash_dlg.h"
+#include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
 #include "tests/shell/modal_run.h"
 
 namespace {
 
 // An error without a text of its own: the report falls back to a framework text.
-class CTextlessException : public CException {};
+class TextlessException : public CException {};
 
 // The main dialog, with one armed message whose handling raises `m_raise`.
-class CRaisingDlg : public CHashDlg {
+class RaisingDialog : public CHashDlg {
  public:
   bool OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
     if (message == m_armed && m_raise) {
@@ -53,8 +54,8 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
   for (int i = 0; i < 123; ++i) kept += "\xC3\xA9";
   const std::string long_text = kept + "..." + kept + " was not found.";
   const GuardCase cases[] = {
-      {"WM_CREATE", WM_CREATE, 0, [] { throw new CTextlessException; }, -1, nullptr, false},
-      {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new CTextlessException; }, TRUE,
+      {"WM_CREATE", WM_CREATE, 0, [] { throw new TextlessException; }, -1, nullptr, false},
+      {"WM_COMMAND textless", WM_COMMAND, kSomeCommand, [] { throw new TextlessException; }, TRUE,
        "Command failed.", true},
       {"WM_COMMAND not supported", WM_COMMAND, kSomeCommand,
        [] { AfxThrowNotSupportedException(); }, TRUE, "An unsupported operation was attempted.",
@@ -68,7 +69,7 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
       {"WM_DROPFILES report over 511 bytes", WM_DROPFILES, 0,
        [&] { throw new CFileException(FileErrorCause::NotFound, 2, long_name.c_str()); }, 0,
        long_text.c_str(), true},
-      {"WM_APP textless", WM_APP, 0, [] { throw new CTextlessException; }, 0,
+      {"WM_APP textless", WM_APP, 0, [] { throw new TextlessException; }, 0,
        "Internal application error.", true},
       {"WM_APP out of memory", WM_APP, 0, [] { AfxThrowMemoryException(); }, 0, "Out of memory.",
        false},
@@ -78,7 +79,7 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
   const std::string title = TestAppName();
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CRaisingDlg dlg;
+    RaisingDialog dlg;
     AfxGetApp()->m_pMainWnd = &dlg;
     RunModalWith(dlg, [&](HWND hwnd) {
       BoxWatcher watcher(title);
@@ -93,39 +94,39 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
         result = SendMessageA(hwnd, c.message, c.wparam, 0);
       }
       std::vector<SeenBox> boxes = watcher.Stop();
-      EXPECT_EQ(result, c.expected_result);
+      EXPECT_EQ(c.expected_result, result);
       if (c.expected_text == nullptr) {
         EXPECT_TRUE(boxes.empty());
       } else if (boxes.size() == 1) {
-        EXPECT_EQ(boxes[0].text, c.expected_text);
-        EXPECT_EQ(boxes[0].title, title);
-        EXPECT_EQ(boxes[0].owner, hwnd);
-        EXPECT_EQ(boxes[0].stop_icon, c.stop_icon);
-        EXPECT_EQ(boxes[0].exclamation_icon, !c.stop_icon);
-        EXPECT_EQ(boxes[0].topmost, !c.stop_icon);
-        EXPECT_EQ(boxes[0].buttons, 1);
+        EXPECT_EQ(c.expected_text, boxes[0].text);
+        EXPECT_EQ(title, boxes[0].title);
+        EXPECT_EQ(hwnd, boxes[0].owner);
+        EXPECT_EQ(c.stop_icon, boxes[0].stop_icon);
+        EXPECT_EQ(!c.stop_icon, boxes[0].exclamation_icon);
+        EXPECT_EQ(!c.stop_icon, boxes[0].topmost);
+        EXPECT_EQ(1, boxes[0].buttons);
       } else {
         ADD_FAILURE() << boxes.size() << " boxes";
       }
       // The dialog runs on after every report.
       EXPECT_TRUE(IsWindow(hwnd));
-      EXPECT_EQ(std::string(dlg.m_strHash), "<Drop File For Hash>");
+      EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
       dlg.EndDialog(IDCANCEL);
     });
   }
 }
 
 TEST(MessageGuard, PaintingThatFailsLeavesTheWindowValidAndShowsNothing) {
-  CRaisingDlg dlg;
+  RaisingDialog dlg;
   RunModalWith(dlg, [&](HWND hwnd) {
     BoxWatcher watcher(TestAppName());
     UpdateWindow(hwnd);
     dlg.m_armed = WM_PAINT;
-    dlg.m_raise = [] { throw new CTextlessException; };
+    dlg.m_raise = [] { throw new TextlessException; };
     InvalidateRect(hwnd, nullptr, FALSE);
     ASSERT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
     UpdateWindow(hwnd);  // sends WM_PAINT now
-    EXPECT_EQ(dlg.m_armed, 0u) << "WM_PAINT did not reach the handler";
+    EXPECT_EQ(0u, dlg.m_armed) << "WM_PAINT did not reach the handler";
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
     EXPECT_TRUE(watcher.Stop().empty());
     dlg.EndDialog(IDCANCEL);
@@ -146,16 +147,16 @@ TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
   for (const auto& c : cases) {
     char name[260];
     AppNameFromModulePath(c.path, name, sizeof name);
-    EXPECT_STREQ(name, c.name) << c.path;
+    EXPECT_STREQ(c.name, name) << c.path;
   }
   char cut[5];
   AppNameFromModulePath("C:\\LongerName.exe", cut, sizeof cut);
-  EXPECT_STREQ(cut, "Long");
+  EXPECT_STREQ("Long", cut);
 
   char module[MAX_PATH];
   GetModuleFileNameA(nullptr, module, sizeof module);
   char expected[260];
   AppNameFromModulePath(module, expected, sizeof expected);
-  EXPECT_STREQ(TestAppName(), expected);
-  EXPECT_STREQ(TestAppName(), "shell_window_test");
+  EXPECT_STREQ(expected, TestAppName());
+  EXPECT_STREQ("shell_window_test", TestAppName());
 }

@@ -1,3 +1,4 @@
+// The modal run with a callback from inside its loop, and the test program's application object.
 #include "tests/shell/modal_run.h"
 
 #include <gtest/gtest.h>

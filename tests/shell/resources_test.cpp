@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/text_ids.h"
+#include "framework/texts.h"
 #include "shell/resource.h"
 #include "version.h"
 
@@ -25,7 +27,7 @@ class Resources : public ::testing::Test {
     s_module = LoadLibraryExA(kExe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   }
   static void TearDownTestSuite() { FreeLibrary(s_module); }
-  void SetUp() override { ASSERT_NE(s_module, nullptr) << kExe; }
+  void SetUp() override { ASSERT_NE(nullptr, s_module) << kExe; }
 
   static std::vector<uint8_t> Load(const char* type, const char* name) {
     HRSRC found = FindResourceA(s_module, name, type);
@@ -80,27 +82,27 @@ class Reader {
 }  // namespace
 
 TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
-  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(IDD_HASH_DIALOG));
+  std::vector<uint8_t> bytes = Load(RT_DIALOG, MAKEINTRESOURCEA(IDD_HASH_DIALOG));
   ASSERT_FALSE(bytes.empty());
   Reader r(bytes);
-  EXPECT_EQ(r.Word(), 1);       // version
-  EXPECT_EQ(r.Word(), 0xFFFF);  // extended template
-  EXPECT_EQ(r.Dword(), 0u);     // help id
-  EXPECT_EQ(r.Dword(), 0x00040010u);
-  EXPECT_EQ(r.Dword(), 0x90C800C8u);
-  EXPECT_EQ(r.Word(), 2);  // controls
-  EXPECT_EQ(r.Short(), 0);
-  EXPECT_EQ(r.Short(), 0);
-  EXPECT_EQ(r.Short(), 256);
-  EXPECT_EQ(r.Short(), 27);
-  EXPECT_EQ(r.StringOrOrdinal(), "");  // no menu
-  EXPECT_EQ(r.StringOrOrdinal(), "");  // the standard dialog class
-  EXPECT_EQ(r.String(), "MD5");
-  EXPECT_EQ(r.Word(), 8);  // points
-  EXPECT_EQ(r.Word(), 0);  // weight
-  EXPECT_EQ(r.Byte(), 0);  // not italic
-  EXPECT_EQ(r.Byte(), 1);  // DEFAULT_CHARSET
-  EXPECT_EQ(r.String(), "MS Shell Dlg");
+  EXPECT_EQ(1, r.Word());       // version
+  EXPECT_EQ(0xFFFF, r.Word());  // extended template
+  EXPECT_EQ(0u, r.Dword());     // help id
+  EXPECT_EQ(0x00040010u, r.Dword());
+  EXPECT_EQ(0x90C800C8u, r.Dword());
+  EXPECT_EQ(2, r.Word());  // controls
+  EXPECT_EQ(0, r.Short());
+  EXPECT_EQ(0, r.Short());
+  EXPECT_EQ(256, r.Short());
+  EXPECT_EQ(27, r.Short());
+  EXPECT_EQ("", r.StringOrOrdinal());  // no menu
+  EXPECT_EQ("", r.StringOrOrdinal());  // the standard dialog class
+  EXPECT_EQ(HASH_DIALOG_CAPTION, r.String());
+  EXPECT_EQ(8, r.Word());  // points
+  EXPECT_EQ(0, r.Word());  // weight
+  EXPECT_EQ(0, r.Byte());  // not italic
+  EXPECT_EQ(1, r.Byte());  // DEFAULT_CHARSET
+  EXPECT_EQ("MS Shell Dlg", r.String());
 
   struct Control {
     uint32_t style;
@@ -116,69 +118,69 @@ TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
   for (const Control& c : controls) {
     SCOPED_TRACE(c.text);
     r.AlignDword();
-    EXPECT_EQ(r.Dword(), 0u);  // help id
-    EXPECT_EQ(r.Dword(), 0u);  // extended style
-    EXPECT_EQ(r.Dword(), c.style);
-    EXPECT_EQ(r.Short(), c.x);
-    EXPECT_EQ(r.Short(), c.y);
-    EXPECT_EQ(r.Short(), c.cx);
-    EXPECT_EQ(r.Short(), c.cy);
-    EXPECT_EQ(r.Dword(), c.id);
+    EXPECT_EQ(0u, r.Dword());  // help id
+    EXPECT_EQ(0u, r.Dword());  // extended style
+    EXPECT_EQ(c.style, r.Dword());
+    EXPECT_EQ(c.x, r.Short());
+    EXPECT_EQ(c.y, r.Short());
+    EXPECT_EQ(c.cx, r.Short());
+    EXPECT_EQ(c.cy, r.Short());
+    EXPECT_EQ(c.id, r.Dword());
     std::string cls = r.StringOrOrdinal();
     // A class by name would be as good as its ordinal.
     if (cls == "Static" || cls == "STATIC") cls = "#130";
     if (cls == "Edit" || cls == "EDIT") cls = "#129";
-    EXPECT_EQ(cls, c.cls);
-    EXPECT_EQ(r.StringOrOrdinal(), c.text);
-    EXPECT_EQ(r.Word(), 0);  // no creation data
+    EXPECT_EQ(c.cls, cls);
+    EXPECT_EQ(c.text, r.StringOrOrdinal());
+    EXPECT_EQ(0, r.Word());  // no creation data
   }
-  EXPECT_EQ(r.Position(), bytes.size());
+  EXPECT_EQ(bytes.size(), r.Position());
 }
 
 TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
-  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  std::vector<uint8_t> bytes = Load(RT_GROUP_ICON, MAKEINTRESOURCEA(IDR_MAINFRAME));
   ASSERT_FALSE(bytes.empty());
   Reader r(bytes);
-  EXPECT_EQ(r.Word(), 0);
-  EXPECT_EQ(r.Word(), 1);
-  ASSERT_EQ(r.Word(), 9);
+  EXPECT_EQ(0, r.Word());
+  EXPECT_EQ(1, r.Word());
+  ASSERT_EQ(9, r.Word());
   const int sizes[] = {48, 32, 16};
   const int depths[] = {4, 8, 24};
   for (int i = 0; i < 9; ++i) {
     int size = sizes[i % 3];
     int bits = depths[i / 3];
     SCOPED_TRACE(std::to_string(size) + " px, " + std::to_string(bits) + " bits");
-    EXPECT_EQ(r.Byte(), size);
-    EXPECT_EQ(r.Byte(), size);
-    EXPECT_EQ(r.Byte(), bits == 4 ? 16 : 0);
-    EXPECT_EQ(r.Byte(), 0);
-    EXPECT_EQ(r.Word(), 1);
-    EXPECT_EQ(r.Word(), bits);
+    EXPECT_EQ(size, r.Byte());
+    EXPECT_EQ(size, r.Byte());
+    EXPECT_EQ(bits == 4 ? 16 : 0, r.Byte());
+    EXPECT_EQ(0, r.Byte());
+    EXPECT_EQ(1, r.Word());
+    EXPECT_EQ(bits, r.Word());
     uint32_t length = r.Dword();
     uint16_t id = r.Word();
-    std::vector<uint8_t> image = Load(MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(id));
-    ASSERT_EQ(image.size(), length);
+    std::vector<uint8_t> image = Load(RT_ICON, MAKEINTRESOURCEA(id));
+    ASSERT_EQ(length, image.size());
     BITMAPINFOHEADER header;
     std::memcpy(&header, image.data(), sizeof header);
-    EXPECT_EQ(header.biWidth, size);
-    EXPECT_EQ(header.biHeight, 2 * size);  // colour image and AND mask
-    EXPECT_EQ(header.biBitCount, bits);
-    EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(size, header.biWidth);
+    EXPECT_EQ(2 * size, header.biHeight);  // colour image and AND mask
+    EXPECT_EQ(bits, header.biBitCount);
+    EXPECT_EQ(static_cast<DWORD>(BI_RGB), header.biCompression);
     size_t palette = bits <= 8 ? (4u << bits) : 0;
     size_t colour = (size * bits + 31) / 32 * 4 * size;
     size_t mask = (size + 31) / 32 * 4 * size;
-    EXPECT_EQ(image.size(), sizeof header + palette + colour + mask);
+    EXPECT_EQ(sizeof header + palette + colour + mask, image.size());
   }
   // The only icon group of the executable.
   int groups = 0;
   EnumResourceNamesA(
-      s_module, MAKEINTRESOURCEA(14),
+      s_module, RT_GROUP_ICON,
       [](HMODULE, LPCSTR, LPSTR, LONG_PTR count) -> BOOL {
         ++*reinterpret_cast<int*>(count);
         return TRUE;
       },
       reinterpret_cast<LONG_PTR>(&groups));
-  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(1, groups);
 }
 
 namespace {
@@ -196,25 +198,25 @@ void ExpectVersion(const char* exe, const std::string& file_name) {
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
   const DWORD ms = MAKELONG(HASHDROP_VERSION_MINOR, HASHDROP_VERSION_MAJOR);
   const DWORD ls = MAKELONG(HASHDROP_VERSION_TWEAK, HASHDROP_VERSION_PATCH);
-  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixed->dwFileVersionMS, ms);
-  EXPECT_EQ(fixed->dwFileVersionLS, ls);
-  EXPECT_EQ(fixed->dwProductVersionMS, ms);
-  EXPECT_EQ(fixed->dwProductVersionLS, ls);
-  EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
-  EXPECT_EQ(fixed->dwFileFlags, 0u);
-  EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
-  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
-  EXPECT_EQ(fixed->dwFileSubtype, 0u);
-  EXPECT_EQ(fixed->dwFileDateMS, 0u);
-  EXPECT_EQ(fixed->dwFileDateLS, 0u);
+  EXPECT_EQ(0xFEEF04BDu, fixed->dwSignature);
+  EXPECT_EQ(ms, fixed->dwFileVersionMS);
+  EXPECT_EQ(ls, fixed->dwFileVersionLS);
+  EXPECT_EQ(ms, fixed->dwProductVersionMS);
+  EXPECT_EQ(ls, fixed->dwProductVersionLS);
+  EXPECT_EQ(0x3Fu, fixed->dwFileFlagsMask);
+  EXPECT_EQ(0u, fixed->dwFileFlags);
+  EXPECT_EQ(static_cast<DWORD>(VOS__WINDOWS32), fixed->dwFileOS);
+  EXPECT_EQ(static_cast<DWORD>(VFT_APP), fixed->dwFileType);
+  EXPECT_EQ(0u, fixed->dwFileSubtype);
+  EXPECT_EQ(0u, fixed->dwFileDateMS);
+  EXPECT_EQ(0u, fixed->dwFileDateLS);
 
   WORD* translation = nullptr;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
                              reinterpret_cast<void**>(&translation), &length));
-  ASSERT_EQ(length, 4u);
-  EXPECT_EQ(translation[0], 0x0409);
-  EXPECT_EQ(translation[1], 1252);
+  ASSERT_EQ(4u, length);
+  EXPECT_EQ(0x0409, translation[0]);
+  EXPECT_EQ(1252, translation[1]);
 
   // The text spells the numbers.
   const std::string version =
@@ -232,7 +234,7 @@ void ExpectVersion(const char* exe, const std::string& file_name) {
     std::string path = "\\StringFileInfo\\040904E4\\" + key;
     ASSERT_TRUE(VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
         << key;
-    EXPECT_EQ(std::string(text), value) << key;
+    EXPECT_EQ(value, std::string(text)) << key;
   }
   for (const char* key : {"CompanyName", "FileDescription", "ProductName", "LegalCopyright"}) {
     char* text = nullptr;
@@ -255,21 +257,18 @@ TEST(Version, NumbersAndStrings) {
 }
 
 TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTexts) {
-  const std::map<unsigned, std::string> texts = {
-#define FRAMEWORK_TEXT(id, text) {id, text},
-#include "framework/texts.inc"
-#undef FRAMEWORK_TEXT
-  };
+  std::map<unsigned, std::string> texts;
+  for (const FrameworkText& t : kFrameworkTexts) texts[t.id] = t.text;
   for (const auto& [id, text] : texts) {
     char loaded[512] = {};
-    EXPECT_EQ(LoadStringA(s_module, id, loaded, sizeof loaded), static_cast<int>(text.size()))
+    EXPECT_EQ(static_cast<int>(text.size()), LoadStringA(s_module, id, loaded, sizeof loaded))
         << id;
-    EXPECT_EQ(loaded, text) << id;
+    EXPECT_EQ(text, loaded) << id;
   }
-  // Every string of every block is one of them; 57344 (an application title) is not there.
+  // Every string of every block is one of them; there is no application title.
   std::vector<unsigned> blocks;
   EnumResourceNamesA(
-      s_module, MAKEINTRESOURCEA(6),
+      s_module, RT_STRING,
       [](HMODULE, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
         reinterpret_cast<std::vector<unsigned>*>(out)->push_back(
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
@@ -282,18 +281,18 @@ TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTexts) {
     for (unsigned id = (block - 1) * 16; id < block * 16; ++id) {
       char loaded[512];
       if (LoadStringA(s_module, id, loaded, sizeof loaded) > 0) {
-        EXPECT_EQ(texts.count(id), 1u) << "unexpected string " << id << ": " << loaded;
+        EXPECT_EQ(1u, texts.count(id)) << "unexpected string " << id << ": " << loaded;
         ++found;
       }
     }
   }
-  EXPECT_EQ(found, texts.size());
+  EXPECT_EQ(texts.size(), found);
   char title[256];
-  EXPECT_EQ(LoadStringA(s_module, 57344, title, sizeof title), 0);
+  EXPECT_EQ(0, LoadStringA(s_module, IDS_APP_TITLE, title, sizeof title));
 }
 
 TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {
-  std::vector<uint8_t> bytes = Load(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+  std::vector<uint8_t> bytes = Load(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
   ASSERT_FALSE(bytes.empty());
   std::string manifest(bytes.begin(), bytes.end());
   for (const char* part :
@@ -301,6 +300,6 @@ TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {
         ">PerMonitorV2<", ">true/pm<", "name=\"Microsoft.Windows.Common-Controls\"",
         "version=\"6.0.0.0\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
         "name=\"HashDrop\" version=\"" HASHDROP_VERSION_TEXT "\""}) {
-    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    EXPECT_NE(std::string::npos, manifest.find(part)) << part;
   }
 }

@@ -27,6 +27,8 @@ class Folder {
   std::string Full() const { return CurrentFolder() + kSep + m_relative; }
   // `name` inside the folder, relative to the current folder.
   std::string Path(const std::string& name) const { return m_relative + kSep + name; }
+  // `name` inside the folder as a full path: the name a file error or a drop carries.
+  std::string FullPath(const std::string& name) const { return Full() + kSep + name; }
 
  private:
   std::string m_relative;
@@ -34,8 +36,12 @@ class Folder {
 
 // These name exactly the file given, whatever its name or length: on Windows a name such as
 // "nul.txt" is a file here, never a device. Paths are relative to the current folder or absolute.
+
+// Whether anything (a file, a folder, a dangling link) has that name.
 bool Exists(const std::string& path);
+// Creates or replaces the file `path` with exactly `bytes`; raises std::runtime_error.
 void WriteBytes(const std::string& path, const std::string& bytes);
+// Creates the folder `path`; raises std::runtime_error.
 void MakeFolder(const std::string& path);
 
 // The deterministic content the known digests are taken over: byte i is (131 i + i / 1024)

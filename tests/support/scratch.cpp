@@ -1,4 +1,5 @@
-#include "scratch.h"
+// The scratch folder and the file helpers over the platform's own calls.
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,26 @@
+// Digests as text for the tests.
+#include "tests/support/hex.h"
+
+#include <cctype>
+
+namespace support {
+
+std::string Hex(const void* bytes, std::size_t count) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto* byte = static_cast<const unsigned char*>(bytes);
+  std::string text;
+  text.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    text += kDigits[byte[i] >> 4];
+    text += kDigits[byte[i] & 0xF];
+  }
+  return text;
+}
+
+std::string ShownDigest(const std::string& lower_hex) {
+  std::string text = "0x";
+  for (char c : lower_hex) text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace support
