@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/exceptions.h"
+#include "framework/path_limits.h"
 #include "framework/wnd.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
@@ -134,10 +135,15 @@ TEST(MessageGuard, PaintingThatFailsLeavesTheWindowValidAndShowsNothing) {
 }
 
 TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
+  // A folder of 150 Cyrillic letters: 300 bytes of UTF-8, and the name after it still whole.
+  std::string deep = "C:\\";
+  for (int i = 0; i < 150; ++i) deep += "\xD0\x96";
+  deep += "\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0.exe";
   const struct {
     const char* path;
     const char* name;
   } cases[] = {
+      {deep.c_str(), "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0"},
       {"C:\\Program Files\\HashDrop\\HashDrop.exe", "HashDrop"},
       {"Z:\\tmp\\renamed copy.EXE", "renamed copy"},
       {"C:\\dir.with.dots\\noextension", "noextension"},
@@ -145,7 +151,7 @@ TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
       {"Z:/unix/style/Tool.exe", "Tool"},
   };
   for (const auto& c : cases) {
-    char name[260];
+    char name[kMaxPathBytes];
     AppNameFromModulePath(c.path, name, sizeof name);
     EXPECT_STREQ(c.name, name) << c.path;
   }
@@ -153,9 +159,9 @@ TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
   AppNameFromModulePath("C:\\LongerName.exe", cut, sizeof cut);
   EXPECT_STREQ("Long", cut);
 
-  char module[MAX_PATH];
+  char module[kMaxPathBytes];
   GetModuleFileNameA(nullptr, module, sizeof module);
-  char expected[260];
+  char expected[kMaxPathBytes];
   AppNameFromModulePath(module, expected, sizeof expected);
   EXPECT_STREQ(expected, TestAppName());
   EXPECT_STREQ("shell_window_test", TestAppName());
