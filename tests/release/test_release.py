@@ -22,8 +22,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import ProgramTestCase, from_env  # noqa: E402
-from test_drops import START_TEXT, denied, md5sum  # noqa: E402
+from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum  # noqa: E402
+from test_drops import denied  # noqa: E402
 
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
 FILES = ("HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # in name order
@@ -120,7 +120,7 @@ class ArchiveHashDrop(ProgramTestCase):
             f.write(b"A file dropped on the released program.\n")
 
         program = self.start()
-        self.assertEqual(program.text(), START_TEXT)
+        self.assertEqual(program.text(), PLACEHOLDER)
         got = program.drop_and_settle(sample)
         self.assertEqual((got.field, got.boxes), (md5sum(sample), []))
         got = program.drop_and_settle(folder)
