@@ -10,6 +10,7 @@ packages=(
   wine wine64 fonts-dejavu-core xvfb xdotool x11-utils imagemagick # running the .exe on a virtual display
   python3 python3-xlib                           # end-to-end harness and its XDND drop source
   openbox                                        # title bars in the run command's screenshot
+  fonts-wine fonts-wqy-microhei                  # Tahoma for the dialog font, a CJK face
   time
 )
 
