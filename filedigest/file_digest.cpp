@@ -18,7 +18,7 @@ Digest ComputeFileDigest(const char* path) {
   CFile file;  // released on every way out, which closes the file if it is still open
   CFileException error(FileErrorCause::None, 0, nullptr);
   if (!file.Open(path, kOpenFlags, &error)) {
-    throw static_cast<CException*>(new CFileException(error));
+    AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
   }
 
   Md5State state;

@@ -28,8 +28,10 @@ class CWinThread : public CMessageTarget {
   // result for it. The caller deletes the exception afterwards.
   virtual LRESULT ProcessWndProcException(CException* e, const MSG* msg);
 
-  CWnd* m_pMainWnd = nullptr;  // the main window; owns the framework's message boxes
-  MSG m_msgCur = {};           // the last message taken from the queue
+  // The main window; owns the framework's message boxes. Emptied when that window object is
+  // destroyed, whether or not it ever had a window.
+  CWnd* m_pMainWnd = nullptr;
+  MSG m_msgCur = {};  // the last message taken from the queue
 };
 
 class CWinApp : public CWinThread {
@@ -69,7 +71,8 @@ int AfxMessageBox(const char* text, UINT type = MB_OK);
 HINSTANCE AfxGetResourceHandle();
 
 // Writes the application name for the executable path `module_path` into `name`: the final
-// path component without its extension (from its last "."), at most size - 1 bytes.
+// path component without its extension (from its last "."), at most size - 1 bytes. Writes
+// nothing when `size` is 0 or less.
 void AppNameFromModulePath(const char* module_path, char* name, int size);
 
 // The framework's main function: error mode, application name, InitApplication, InitInstance,

@@ -25,7 +25,7 @@ CWinThread::~CWinThread() = default;
 BOOL CWinThread::InitInstance() { return FALSE; }
 
 int CWinThread::Run() {
-  MSG msg;
+  MSG msg = {};  // GetMessage may fail (-1) without filling it in
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     m_msgCur = msg;
     TranslateMessage(&msg);
@@ -85,9 +85,11 @@ bool CWinApp::InitAppName() {
   // would not fit MAX_PATH bytes of UTF-8, but does fit MAX_PATH units.
   wchar_t wide_path[kMaxPath];
   DWORD length = GetModuleFileNameW(nullptr, wide_path, kMaxPath);
+  if (length == 0 || length >= kMaxPath) return false;
+  // The name only titles boxes and opens nothing: in a code page that cannot hold the path,
+  // it shows as that code page can show it rather than keep the program from starting.
   char path[kMaxPathBytes];
-  if (length == 0 || length >= kMaxPath || !NarrowFromWide(wide_path, length, path, sizeof path))
-    return false;
+  LossyNarrowFromWide(wide_path, length, path, sizeof path);
   char title[256];
   if (LoadFrameworkString(kAppTitleStringId, title, sizeof title) > 0) {
     std::memcpy(m_szAppName, title, sizeof title);
@@ -109,6 +111,9 @@ int AfxMessageBox(const char* text, UINT type) {
 HINSTANCE AfxGetResourceHandle() { return GetModuleHandleA(nullptr); }
 
 void AppNameFromModulePath(const char* module_path, char* name, int size) {
+  // No room even for the terminator: nothing can be written.
+  if (name == nullptr || size <= 0) return;
+  if (module_path == nullptr) module_path = "";
   const char* start = module_path;
   for (const char* p = module_path; *p != '\0'; ++p) {
     if (*p == '\\' || *p == '/' || *p == ':') start = p + 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "framework/exceptions.h"
@@ -76,7 +77,10 @@ CString& CString::operator+=(const char* text) {
   if (add == 0) return *this;
   if (m_nLength + add > m_nCapacity) {
     // Appending a part of ourselves: copy it out before the buffer moves.
-    if (m_pszData != nullptr && text >= m_pszData && text < m_pszData + m_nCapacity + 1) {
+    // std::less: a total order even for pointers into unrelated objects, where < is undefined.
+    const std::less<const char*> before;
+    if (m_pszData != nullptr && !before(text, m_pszData) &&
+        before(text, m_pszData + m_nCapacity + 1)) {
       CString part(text);
       return *this += part.GetString();
     }

@@ -63,7 +63,7 @@ INT_PTR CDialog::DoModal() {
 
 void CDialog::RunModalLoop() {
   CWinApp* app = AfxGetApp();
-  MSG msg;
+  MSG msg = {};  // GetMessage may fail (-1) without filling it in
   while (!m_bEnded) {
     // A dialog whose template is not visible is shown once there is nothing left to do.
     if (!IsWindowVisible(m_hWnd) && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))

@@ -2,6 +2,7 @@
 #include "framework/exceptions.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/load_string.h"
 #include "framework/text_ids.h"
@@ -44,6 +45,17 @@ void AfxThrowMemoryException() {
   throw static_cast<CException*>(&instance);
 }
 
+// Errors are made with the non-throwing new: a plain new would raise std::bad_alloc, which no
+// report of ours knows, when the memory for the error itself runs out.
 void AfxThrowNotSupportedException() {
-  throw static_cast<CException*>(new CNotSupportedException());
+  CException* error = new (std::nothrow) CNotSupportedException();
+  if (error == nullptr) AfxThrowMemoryException();
+  throw error;
+}
+
+void AfxThrowFileException(FileErrorCause cause, long os_error, const char* file_name) {
+  // The name's copy raises the memory error itself when it finds no room.
+  CException* error = new (std::nothrow) CFileException(cause, os_error, file_name);
+  if (error == nullptr) AfxThrowMemoryException();
+  throw error;
 }

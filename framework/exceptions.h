@@ -1,5 +1,5 @@
-// The framework's exceptions. Errors are raised as heap objects (`throw new CFileException(...)`)
-// and caught as `CException*`; whoever catches one calls Delete(). Out of memory is the
+// The framework's exceptions. Errors are raised as heap objects (AfxThrowFileException and its
+// kind) and caught as `CException*`; whoever catches one calls Delete(). Out of memory is the
 // exception: one CMemoryException lives for the whole run and Delete() leaves it alone.
 #pragma once
 
@@ -55,9 +55,10 @@ class CNotSupportedException : public CSimpleException {
   CNotSupportedException();
 };
 
-// Raises the run's one CMemoryException.
+// Raises the run's one CMemoryException. Every allocation that fails in the framework ends
+// here, never in std::bad_alloc.
 [[noreturn]] void AfxThrowMemoryException();
-// Raises a new CNotSupportedException.
+// Raises a new CNotSupportedException, or the CMemoryException when there is no room for it.
 [[noreturn]] void AfxThrowNotSupportedException();
 
 enum class FileErrorCause : int {
@@ -106,3 +107,6 @@ class CFileException : public CException {
   long m_lOsError;
   CString m_strFileName;
 };
+
+// Raises a new CFileException, or the CMemoryException when there is no room for it.
+[[noreturn]] void AfxThrowFileException(FileErrorCause cause, long os_error, const char* file_name);

@@ -30,6 +30,8 @@ CFile::~CFile() {
 bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
   assert(flags == (modeRead | shareDenyWrite | modeNoTruncate | typeBinary));
   (void)flags;
+  // A handle from an earlier open is released first, its error dropped as in the destructor.
+  if (m_hFile != hFileNull) g_calls.close(m_hFile);
   m_hFile = hFileNull;
   m_strFileName.Empty();
 

@@ -39,7 +39,8 @@ class CFile {
   // false and, when `error` is given, fills it in: the cause for the OS error, that error code,
   // and the stored full path. An empty path, one of kMaxPath UTF-16 code units or more, or one
   // whose full form cannot be made fails as FileErrorCause::BadPath with the path as given,
-  // before the file system is consulted.
+  // before the file system is consulted. A file still held from an earlier Open is closed
+  // first.
   bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
 
   // One OS read of up to `count` bytes; returns the count delivered, 0 at the end of the file.

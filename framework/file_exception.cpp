@@ -218,7 +218,7 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
 
 void CFileException::ThrowOsError(long os_error, const char* file_name) {
   if (os_error == 0) return;
-  throw static_cast<CException*>(new CFileException(OsErrorToCause(os_error), os_error, file_name));
+  AfxThrowFileException(OsErrorToCause(os_error), os_error, file_name);
 }
 
 FileErrorCause CFileException::Win32ErrorToCause(long win32_error) {

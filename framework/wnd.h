@@ -11,6 +11,8 @@ class CDataExchange;
 class CWnd : public CMessageTarget {
  public:
   CWnd();
+  // Destroys the window, if any, and empties the application's main-window reference when it
+  // names this object.
   ~CWnd() override;
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
@@ -42,8 +44,8 @@ class CWnd : public CMessageTarget {
 };
 
 // The message guard: runs `wnd`'s handling of one message and catches whatever leaves it. A
-// CException goes to the application's ProcessWndProcException and is deleted; anything else
-// is reported as an internal error. Returns true, with *result set, when the message was
-// handled (a caught exception counts as handled).
+// CException goes to the application's ProcessWndProcException and is deleted, std::bad_alloc
+// as the one CMemoryException; anything else is reported as an internal error. Returns true, with
+// *result set, when the message was handled (a caught exception counts as handled).
 bool DispatchGuarded(CWnd* wnd, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                      LRESULT* result) noexcept;

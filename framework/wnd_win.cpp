@@ -1,6 +1,8 @@
 // CWnd's message dispatch, data exchange and the message guard.
 #include "framework/wnd.h"
 
+#include <new>
+
 #include "framework/app.h"
 #include "framework/data_exchange.h"
 #include "framework/exceptions.h"
@@ -25,6 +27,10 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
   if (m_hWnd != nullptr) DestroyWindow();
+  // A main window whose window was never made (or is already gone without WM_NCDESTROY
+  // reaching us) must not stay the application's main window once the object is gone.
+  CWinApp* app = AfxGetApp();
+  if (app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
 BOOL CWnd::UpdateData(BOOL save) {
@@ -72,11 +78,25 @@ void CWnd::OnWindowGone() {
   }
 }
 
+namespace {
+
+// The window's own handling of one message. A plain new that failed in it is the same error
+// as any other allocation: the one CMemoryException.
+bool HandleMessage(CWnd* wnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  try {
+    return wnd->OnWndMsg(message, wparam, lparam, result);
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
+}
+
+}  // namespace
+
 bool DispatchGuarded(CWnd* wnd, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                      LRESULT* result) noexcept {
   try {
     try {
-      return wnd->OnWndMsg(message, wparam, lparam, result);
+      return HandleMessage(wnd, message, wparam, lparam, result);
     } catch (CException* e) {
       MSG msg = {};
       msg.hwnd = hwnd;

@@ -69,3 +69,43 @@ TEST(AfxWinMain, RunsInitialisationAndTheDialogThenEndsWithoutAMessageLoop) {
   // The exit status is the word parameter of the last message taken: the Escape key press.
   EXPECT_EQ(VK_ESCAPE, status);
 }
+
+namespace {
+
+// A template id that the test program's resources do not hold.
+constexpr UINT kMissingTemplate = 0x7ABC;
+
+// Its main dialog cannot be made: DoModal fails before any window exists, and InitInstance
+// returns with the dialog object gone.
+class MissingTemplateApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    CWinApp::InitInstance();
+    CDialog dlg(kMissingTemplate);
+    m_pMainWnd = &dlg;
+    m_result = dlg.DoModal();
+    m_main_window_in_init = m_pMainWnd;
+    return FALSE;
+  }
+  int ExitInstance() override {
+    m_main_window_at_exit = m_pMainWnd;
+    return CWinApp::ExitInstance();
+  }
+
+  INT_PTR m_result = 0;
+  CWnd* m_main_window_in_init = nullptr;
+  CWnd* m_main_window_at_exit = reinterpret_cast<CWnd*>(1);
+};
+
+}  // namespace
+
+TEST(AfxWinMain, AMainDialogThatCannotBeMadeLeavesNoMainWindowBehind) {
+  ASSERT_EQ(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(kMissingTemplate), RT_DIALOG));
+  MissingTemplateApp app;
+  AfxWinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);
+  EXPECT_EQ(-1, app.m_result);
+  // Still set while the object lives; gone with it.
+  EXPECT_NE(nullptr, app.m_main_window_in_init);
+  EXPECT_EQ(nullptr, app.m_main_window_at_exit);
+  EXPECT_EQ(nullptr, app.m_pMainWnd);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 
 #include "framework/app.h"
@@ -73,6 +74,8 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
       {"WM_APP textless", WM_APP, 0, [] { throw new TextlessException; }, 0,
        "Internal application error.", true},
       {"WM_APP out of memory", WM_APP, 0, [] { AfxThrowMemoryException(); }, 0, "Out of memory.",
+       false},
+      {"WM_APP std::bad_alloc", WM_APP, 0, [] { throw std::bad_alloc(); }, 0, "Out of memory.",
        false},
       {"WM_APP foreign exception", WM_APP, 0, [] { throw 42; }, 0, "Internal application error.",
        true},
@@ -165,4 +168,15 @@ TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
   AppNameFromModulePath(module, expected, sizeof expected);
   EXPECT_STREQ(expected, TestAppName());
   EXPECT_STREQ("shell_window_test", TestAppName());
+}
+
+TEST(ApplicationName, ABufferWithoutRoomIsLeftUntouched) {
+  for (int size : {0, -1, -100}) {
+    char name[4] = {'k', 'e', 'p', 't'};
+    AppNameFromModulePath("C:\\dir\\HashDrop.exe", name, size);
+    EXPECT_EQ("kept", std::string(name, sizeof name)) << "size " << size;
+  }
+  char one[1] = {'x'};
+  AppNameFromModulePath("C:\\dir\\HashDrop.exe", one, sizeof one);
+  EXPECT_EQ('\0', one[0]);
 }

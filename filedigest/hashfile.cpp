@@ -1,0 +1,64 @@
+// hashfile's work: the digest of each path, the reports of failures, the exit status.
+#include "filedigest/hashfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "filedigest/file_digest.h"
+#include "framework/load_string.h"
+#include "framework/text_ids.h"
+
+void HashfileRun::Hash(const char* path) {
+  try {
+    try {
+      CString text = FormatDigestText(ComputeFileDigest(path));
+      if (!WriteOutputLine(text.GetString()) && m_writeError == 0) m_writeError = errno;
+    } catch (const std::bad_alloc&) {
+      // Out of memory is the one CMemoryException, however it was found.
+      AfxThrowMemoryException();
+    }
+  } catch (CException* error) {
+    Report(error);
+  }
+}
+
+void HashfileRun::RefuseName(const char* shown) {
+  try {
+    AfxThrowFileException(FileErrorCause::BadPath, 0, shown);
+  } catch (CException* error) {
+    Report(error);
+  }
+}
+
+void HashfileRun::Report(CException* error) {
+  // The message box's text: the error's own, or the fallback for an error without one.
+  char text[512];
+  if (!error->GetErrorMessage(text, sizeof text)) {
+    LoadFrameworkString(IDS_INTERNAL_ERROR, text, sizeof text);
+  }
+  WriteErrorLine(text);
+  error->Delete();
+  m_status = 1;
+}
+
+int HashfileRun::Finish() {
+  // A digest lost on the way out (a full device, a closed descriptor) is a failure too: the
+  // buffered output is only known to be written once it is flushed and closed.
+  if (std::fflush(stdout) != 0 && m_writeError == 0) m_writeError = errno;
+  if (std::fclose(stdout) != 0 && m_writeError == 0) m_writeError = errno;
+  if (m_writeError != 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "hashfile: the digests could not be written: %s",
+                  std::strerror(m_writeError));
+    WriteErrorLine(text);
+    m_status = 1;
+  }
+  return m_status;
+}
+
+int HashfileUsage() {
+  WriteErrorLine("usage: hashfile PATH...");
+  return 2;
+}

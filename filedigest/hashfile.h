@@ -1,0 +1,35 @@
+// hashfile PATH...: the file digest from the command line, for scripts and benchmarks. The
+// work is here and in hashfile.cpp; the entry point and the writing of lines, which differ by
+// platform, in hashfile_posix.cpp and hashfile_win.cpp.
+#pragma once
+
+#include "framework/exceptions.h"
+
+// One run over the command line's paths. Each path's digest text goes to standard output, or
+// the text that the dialog's error box would show to standard error, and the run goes on.
+class HashfileRun {
+ public:
+  // Hashes the file at `path` (narrow, in the ANSI code page).
+  void Hash(const char* path);
+  // A name that the narrow code page cannot hold exactly: an invalid path in it, never opened
+  // (a stand-in would name another file). `shown` is the code page's lossy form of it.
+  void RefuseName(const char* shown);
+  // Reports `error` as the failure of one path, and deletes it.
+  void Report(CException* error);
+  // Flushes and closes standard output. The exit status: 0 when every path was hashed and
+  // every digest written, 1 otherwise.
+  int Finish();
+
+ private:
+  int m_status = 0;
+  int m_writeError = 0;  // the first failed write's errno
+};
+
+// The usage text on standard error; the exit status for no path at all (2).
+int HashfileUsage();
+
+// Writes `text` and a line end to standard output or standard error. A console gets the text as
+// characters (UTF-16), whatever its own code page; a file or a pipe gets the narrow bytes.
+// False, with errno set, when the write failed.
+bool WriteOutputLine(const char* text);
+bool WriteErrorLine(const char* text);

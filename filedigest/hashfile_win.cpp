@@ -1,0 +1,84 @@
+// hashfile's entry point and its lines on Windows. The arguments come from the system in
+// UTF-16 (wmain): the run time's narrow argv would already have put a look-alike in place of a
+// character that the ANSI code page cannot hold. A console is written in UTF-16 too.
+#include <windows.h>
+// After windows.h.
+#include <io.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+
+#include "filedigest/hashfile.h"
+#include "framework/code_page_win.h"
+#include "framework/cstring.h"
+
+namespace {
+
+// The console that `stream` writes to, or null when it goes to a file or a pipe.
+HANDLE ConsoleOf(std::FILE* stream) {
+  const std::intptr_t os_handle = _get_osfhandle(_fileno(stream));
+  if (os_handle == -1) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+bool WriteLine(std::FILE* stream, const char* text) {
+  HANDLE console = ConsoleOf(stream);
+  // A console would show the narrow bytes in its own code page (437, 850, 866, ...), not in
+  // the program's: it gets characters. Every other target gets the bytes, as before.
+  wchar_t wide[1024];
+  const std::size_t line_end = 2;
+  if (console == nullptr || !WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
+    return std::fprintf(stream, "%s\n", text) >= 0;
+  }
+  std::fflush(stream);  // anything written to the stream before goes first
+  std::size_t length = std::wcslen(wide);
+  wide[length++] = L'\r';
+  wide[length++] = L'\n';
+  DWORD written = 0;
+  if (!WriteConsoleW(console, wide, static_cast<DWORD>(length), &written, nullptr) ||
+      written != length) {
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+// Hashes one argument, or refuses it when the narrow code page cannot hold it.
+void HashArgument(HashfileRun& run, const wchar_t* argument) {
+  const std::size_t units = std::wcslen(argument);
+  // Three bytes a unit hold any argument in UTF-8, the widest narrow code page.
+  const std::size_t bytes = 3 * units + 1;
+  CString path;
+  char* buffer = path.GetBuffer(static_cast<int>(bytes - 1));
+  if (NarrowFromWide(argument, units, buffer, bytes)) {
+    path.ReleaseBuffer();
+    run.Hash(path);
+  } else {
+    LossyNarrowFromWide(argument, units, buffer, bytes);
+    path.ReleaseBuffer();
+    run.RefuseName(path);
+  }
+}
+
+}  // namespace
+
+bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
+
+bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return HashfileUsage();
+  HashfileRun run;
+  for (int i = 1; i < argc; ++i) {
+    try {
+      HashArgument(run, argv[i]);
+    } catch (CException* error) {
+      run.Report(error);  // no memory for the argument's narrow form
+    }
+  }
+  return run.Finish();
+}
