@@ -74,12 +74,14 @@ $wine_folder\\?.txt contains an invalid path."
 [ "$err" = "$want_err" ] || fail "code page 1252: errors [$err], want [$want_err]"
 [ "$status" -eq 1 ] || fail "code page 1252: exit status $status, want 1"
 
-# A current folder that the code page cannot hold: its files have no full path in it.
-(cd 'Ā' && run ../hashfile.exe 'é.txt' &&
-  [ "$out" = "" ] && [ "$err" = "é.txt contains an invalid path." ] && [ "$status" -eq 1 ]) ||
+# A current folder that the code page cannot hold: its files have no full path in it, and the
+# file of that name in the look-alike folder is not hashed either.
+cd 'Ā'
+run ../hashfile.exe 'é.txt'
+[ "$out" = "" ] && [ "$err" = "é.txt contains an invalid path." ] && [ "$status" -eq 1 ] ||
   fail "a folder outside 1252: got [$out] [$err] status $status"
-(cd 'Ā' && run ../hashfile.exe 'é.txt' && [[ "$out" != *"$(cd .. && digest A/é.txt)"* ]]) ||
-  fail "a folder outside 1252: the file in the look-alike folder was hashed"
+[[ "$out" != *"$(digest ../A/é.txt)"* ]] || fail "the file in the look-alike folder was hashed"
+cd ..
 
 if ((failures)); then exit 1; fi
 echo "hashfile under code page 1252: all checks passed"
