@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The programs start on every Windows that their manifest names: neither imports a function that
+# Windows 7 lacks without an update (the DLL search calls of KB2533623), which would keep the
+# loader from starting it there. HashDrop.exe looks SetDefaultDllDirectories up at run time and
+# falls back on SetDllDirectoryW. Usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE
+set -euo pipefail
+objdump=${1:?usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE}
+shift 1
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# The functions that a program imports, one "DLL function" a line.
+imports() {
+  "$objdump" -p "$1" | awk '/DLL Name:/ { dll = toupper($3) } /^\t[0-9a-f]+\t +[0-9]+ / { print dll, $3 }'
+}
+
+for exe in "$@"; do
+  list=$(imports "$exe")
+  grep -q '^KERNEL32.DLL ' <<<"$list" || fail "$exe: no kernel32 imports read: [$list]"
+  for late in SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory; do
+    if grep -q "^KERNEL32.DLL $late\$" <<<"$list"; then fail "$exe imports $late"; fi
+  done
+done
+hashdrop=$(imports "$1")
+for needed in GetProcAddress SetDllDirectoryW; do
+  grep -q "^KERNEL32.DLL $needed\$" <<<"$hashdrop" || fail "$1 does not import $needed"
+done
+
+if ((failures)); then exit 1; fi
+echo "imports: no function that Windows 7 may lack"

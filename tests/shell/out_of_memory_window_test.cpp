@@ -1,0 +1,77 @@
+// Memory running out on the drop's path, in the real dialog under Wine: the error for a file that
+// cannot be read has no memory to be made in, and the box says "Out of memory." (system-modal,
+// exclamation icon) rather than "Internal application error.". Memory cannot run out on demand:
+// a replaced operator new (tests/support/failing_new.cpp, in this program only) fails instead,
+// on the dialog's thread only, so that the box watcher's thread works on.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/app.h"
+#include "shell/hash_dlg.h"
+#include "shell/resource.h"
+#include "tests/shell/box_watcher.h"
+#include "tests/shell/modal_run.h"
+#include "tests/shell/window_text.h"
+#include "tests/support/failing_new.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// A drop handle holding one narrow path, in the shell's DROPFILES layout.
+HDROP MakeDrop(const std::string& path) {
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  std::memcpy(header + 1, path.c_str(), path.size() + 1);
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST(DropWithoutMemory, SeamAFileErrorWithoutMemoryIsReportedAsOutOfMemory) {
+  scratch::Folder folder;
+  const std::string missing = folder.FullPath("missing.txt");
+  const std::string title = TestAppName();
+  CHashDlg dlg;
+  AfxGetApp()->m_pMainWnd = &dlg;
+  int failed = 0;
+  std::vector<SeenBox> boxes;
+  RunModalWith(dlg, [&](HWND hwnd) {
+    BoxWatcher watcher(title);
+    HDROP drop = MakeDrop(missing);
+    const int before = support::FailedNews();
+    {
+      support::ScopedFailingNew no_memory;
+      SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    }
+    failed = support::FailedNews() - before;
+    boxes = watcher.Stop();
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_TRUE(IsWindow(hwnd));
+    dlg.EndDialog(IDCANCEL);
+  });
+  EXPECT_LT(0, failed) << "the drop made its error without new";
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Out of memory.", boxes[0].text);
+  EXPECT_EQ(title, boxes[0].title);
+  EXPECT_TRUE(boxes[0].exclamation_icon);
+  EXPECT_FALSE(boxes[0].stop_icon);
+  EXPECT_TRUE(boxes[0].topmost);
+
+  // With memory, the same drop is reported as the missing file it is.
+  CHashDlg again;
+  AfxGetApp()->m_pMainWnd = &again;
+  RunModalWith(again, [&](HWND hwnd) {
+    BoxWatcher watcher(title);
+    SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(missing)), 0);
+    boxes = watcher.Stop();
+    again.EndDialog(IDCANCEL);
+  });
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(missing + " was not found.", boxes[0].text);
+}
+
+}  // namespace
