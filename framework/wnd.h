@@ -19,7 +19,7 @@ class CWnd : public CMessageTarget {
 
   // Moves data between the controls and the members: `save` TRUE copies the controls into the
   // members, FALSE the members into the controls. A failure is reported in a box with the
-  // exclamation icon; returns FALSE then.
+  // exclamation icon (system-modal for out of memory); returns FALSE then.
   BOOL UpdateData(BOOL save = TRUE);
 
   // The exchanges of this window (DDX_ calls); the base has none.

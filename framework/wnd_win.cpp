@@ -42,7 +42,10 @@ BOOL CWnd::UpdateData(BOOL save) {
     DoDataExchange(&dx);
     ok = TRUE;
   } catch (CException* e) {
-    e->ReportError(MB_ICONEXCLAMATION, IDS_INTERNAL_ERROR);
+    // Out of memory is reported system-modal wherever it is found, as by the message guard.
+    UINT type = MB_ICONEXCLAMATION;
+    if (dynamic_cast<CMemoryException*>(e) != nullptr) type |= MB_SYSTEMMODAL;
+    e->ReportError(type, IDS_INTERNAL_ERROR);
     e->Delete();
   }
   m_bInDataExchange = was_exchanging;

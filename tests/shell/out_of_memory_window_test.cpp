@@ -18,6 +18,7 @@
 #include "tests/shell/window_text.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/scratch.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -75,3 +76,28 @@ TEST(DropWithoutMemory, SeamAFileErrorWithoutMemoryIsReportedAsOutOfMemory) {
 }
 
 }  // namespace
+
+TEST(ExchangeWithoutMemory, SeamOutOfMemoryInAnExchangeIsReportedSystemModal) {
+  const std::string title = TestAppName();
+  CHashDlg dlg;
+  AfxGetApp()->m_pMainWnd = &dlg;
+  BOOL exchanged = TRUE;
+  std::vector<SeenBox> boxes;
+  RunModalWith(dlg, [&](HWND hwnd) {
+    BoxWatcher watcher(title);
+    dlg.m_strHash = "a text for the field";
+    {
+      // The exchange reads the field's text into a new string first: it finds no room.
+      support::ScopedCStringAllocator no_memory([](std::size_t) -> void* { return nullptr; });
+      exchanged = dlg.UpdateData(FALSE);
+    }
+    boxes = watcher.Stop();
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    dlg.EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(exchanged);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Out of memory.", boxes[0].text);
+  EXPECT_TRUE(boxes[0].exclamation_icon);
+  EXPECT_TRUE(boxes[0].topmost);
+}
