@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/exceptions.h"
+#include "framework/load_string.h"
 
 namespace {
 
@@ -157,6 +158,13 @@ void CString::AppendFormat(const char* format, ...) {
   }
   va_end(args);
   *this += part;
+}
+
+bool CString::LoadText(unsigned id) {
+  char text[512];
+  if (LoadFrameworkString(id, text, sizeof text) == 0) return false;
+  *this = text;
+  return true;
 }
 
 int CString::GetLength() const { return static_cast<int>(m_nLength); }

@@ -24,6 +24,11 @@ class CString {
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Replaces the content with text `id` of the program's string table (in the user's language on
+  // Windows); false, leaving the content as it was, when there is no such text.
+  // (Not named LoadString, which windows.h makes a macro.)
+  bool LoadText(unsigned id);
+
   int GetLength() const;  // in bytes, without the terminator
   bool IsEmpty() const;
   void Empty();

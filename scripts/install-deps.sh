@@ -11,6 +11,7 @@ packages=(
   python3 python3-xlib                           # end-to-end harness and its XDND drop source
   openbox                                        # title bars in the run command's screenshot
   fonts-wine fonts-wqy-microhei                  # Tahoma for the dialog font, a CJK face
+  locales-all                                    # every locale, so that LANG picks Wine's language
   time
 )
 

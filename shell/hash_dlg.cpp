@@ -21,8 +21,10 @@ MESSAGE_MAP_BEGIN(CHashDlg, CDialog)
 MESSAGE_MAP_ON_DROPFILES()
 MESSAGE_MAP_END()
 
-CHashDlg::CHashDlg(CWnd* parent)
-    : CDialog(IDD_HASH_DIALOG, parent), m_strHash(HASH_PLACEHOLDER_TEXT) {}
+CHashDlg::CHashDlg(CWnd* parent) : CDialog(IDD_HASH_DIALOG, parent) {
+  // In the user's language; the English text should the string table lack it.
+  if (!m_strHash.LoadText(IDS_HASH_PLACEHOLDER)) m_strHash = HASH_PLACEHOLDER_TEXT;
+}
 
 CHashDlg::~CHashDlg() = default;
 

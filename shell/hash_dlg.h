@@ -7,7 +7,8 @@
 
 class CHashDlg : public CDialog {
  public:
-  // Template IDD_HASH_DIALOG; the field starts as HASH_PLACEHOLDER_TEXT.
+  // Template IDD_HASH_DIALOG; the field starts as text IDS_HASH_PLACEHOLDER, in the user's
+  // language.
   explicit CHashDlg(CWnd* parent = nullptr);
   ~CHashDlg() override;
 

@@ -201,7 +201,8 @@ class Program:
 
     START_TIMEOUT = 30
 
-    def __init__(self, session, probe, exe):
+    def __init__(self, session, probe, exe, env=None):
+        """env: variables to set for the program over the session's (LANG, for its language)."""
         self.session = session
         self.probe = probe
         self.exe = exe
@@ -209,7 +210,7 @@ class Program:
         self.proc = subprocess.Popen(
             ["wine", exe],
             cwd=os.path.dirname(exe),
-            env=session.env,
+            env={**session.env, **(env or {})},
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -323,8 +324,8 @@ class ProgramTestCase(unittest.TestCase):
         cls.probe.close()
         cls.session.close()
 
-    def start(self, exe=None):
-        program = Program(self.session, self.probe, exe or self.exe)
+    def start(self, exe=None, env=None):
+        program = Program(self.session, self.probe, exe or self.exe, env)
         self.addCleanup(program.kill)
         return program
 

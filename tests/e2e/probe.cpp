@@ -8,8 +8,8 @@
 //   sync HWND MS              waits (up to MS) until the program has handled every message posted
 //                             to it so far: a drop's WM_DROPFILES included
 //   selection HWND            the field's selection (start, end)
-//   geometry HWND             the window's, client area's and controls' screen rects, and the
-//                             primary monitor's work area
+//   geometry HWND             the window's, client area's and controls' screen rects, the
+//                             controls' texts, and the primary monitor's work area
 //   boxes PID MAIN_HWND       visible dialogs of the process other than MAIN_HWND (message boxes)
 //   dismiss BOX_HWND          presses the box's OK button
 //   close HWND                posts a close request (WM_SYSCOMMAND, SC_CLOSE)
@@ -167,10 +167,11 @@ std::string Sync(HWND dialog, DWORD timeout_ms) {
   HWND field = GetDlgItem(dialog, IDC_HASH_EDIT);
   if (!field) return NoField();
   std::pair<DWORD, DWORD> before = Selection(field);
-  // Any field text has at least 20 characters; pick a one-character selection unlike the current
-  // one and unlike the caret at 0 that each sync leaves behind.
+  // Any field text has at least 8 characters in every language (the shortest first text, in
+  // Chinese, has 10); pick a one-character selection unlike the current one and unlike the caret
+  // at 0 that each sync leaves behind.
   DWORD start = 0;
-  do start = 1 + round++ % 18;
+  do start = 1 + round++ % 6;
   while (before.first == start);
   PostMessageW(field, EM_SETSEL, start, start + 1);
   DWORD deadline = GetTickCount() + timeout_ms;
@@ -205,7 +206,7 @@ std::string Geometry(HWND dialog) {
     GetWindowRect(child, &rect);
     children += (children.empty() ? "" : ",") + std::string("{\"id\":") +
                 std::to_string(GetDlgCtrlID(child)) + ",\"class\":" + Quote(ClassName(child)) +
-                ",\"rect\":" + Rect(rect) + "}";
+                ",\"text\":" + Quote(WindowText(child)) + ",\"rect\":" + Rect(rect) + "}";
   }
   return "{\"ok\":true,\"window\":" + Rect(window) + ",\"client\":" + Rect(client) +
          ",\"work\":" + Rect(monitor.rcWork) + ",\"children\":[" + children + "]}";

@@ -13,6 +13,8 @@
 #include "framework/text_ids.h"
 #include "framework/texts.h"
 #include "shell/resource.h"
+#include "tests/shell/language_resources.h"
+#include "tests/support/utf8.h"
 #include "version.h"
 
 namespace {
@@ -46,11 +48,11 @@ class Reader {
   uint32_t Dword() { return Take<uint32_t>(); }
   int16_t Short() { return Take<int16_t>(); }
   uint8_t Byte() { return Take<uint8_t>(); }
-  // A zero-terminated UTF-16 string (ASCII only here).
+  // A zero-terminated UTF-16 string, in UTF-8.
   std::string String() {
-    std::string s;
-    for (uint16_t c = Word(); c != 0; c = Word()) s += static_cast<char>(c);
-    return s;
+    std::wstring s;
+    for (uint16_t c = Word(); c != 0; c = Word()) s += static_cast<wchar_t>(c);
+    return Utf8(s);
   }
   // A string or an ordinal: "" for none, "#n" for ordinal n.
   std::string StringOrOrdinal() {
@@ -81,60 +83,157 @@ class Reader {
 
 }  // namespace
 
-TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
-  std::vector<uint8_t> bytes = Load(RT_DIALOG, MAKEINTRESOURCEA(IDD_HASH_DIALOG));
-  ASSERT_FALSE(bytes.empty());
+namespace {
+
+// One control of a dialog template.
+struct Control {
+  uint32_t style;
+  int16_t x, y, cx, cy;
+  uint32_t id;
+  std::string cls;  // an ordinal of a predefined class ("#130": Static, "#129": Edit)
+  std::string text;
+};
+
+// A dialog template's fields, read in order; every field that cannot vary between our templates
+// is checked on the way (version, help ids, no menu, the standard class, no creation data).
+struct Dialog {
+  uint32_t ex_style = 0, style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  std::string caption;
+  uint16_t points = 0, weight = 0;
+  uint8_t italic = 0, charset = 0;
+  std::string font;
+  std::vector<Control> controls;
+};
+
+Dialog ReadDialog(const std::vector<uint8_t>& bytes) {
+  Dialog d;
   Reader r(bytes);
   EXPECT_EQ(1, r.Word());       // version
   EXPECT_EQ(0xFFFF, r.Word());  // extended template
   EXPECT_EQ(0u, r.Dword());     // help id
-  EXPECT_EQ(0x00040010u, r.Dword());
-  EXPECT_EQ(0x90C800C8u, r.Dword());
-  EXPECT_EQ(2, r.Word());  // controls
-  EXPECT_EQ(0, r.Short());
-  EXPECT_EQ(0, r.Short());
-  EXPECT_EQ(256, r.Short());
-  EXPECT_EQ(27, r.Short());
+  d.ex_style = r.Dword();
+  d.style = r.Dword();
+  const uint16_t count = r.Word();
+  d.x = r.Short();
+  d.y = r.Short();
+  d.cx = r.Short();
+  d.cy = r.Short();
   EXPECT_EQ("", r.StringOrOrdinal());  // no menu
   EXPECT_EQ("", r.StringOrOrdinal());  // the standard dialog class
-  EXPECT_EQ(HASH_DIALOG_CAPTION, r.String());
-  EXPECT_EQ(8, r.Word());  // points
-  EXPECT_EQ(0, r.Word());  // weight
-  EXPECT_EQ(0, r.Byte());  // not italic
-  EXPECT_EQ(1, r.Byte());  // DEFAULT_CHARSET
-  EXPECT_EQ("MS Shell Dlg", r.String());
-
-  struct Control {
-    uint32_t style;
-    int16_t x, y, cx, cy;
-    uint32_t id;
-    const char* cls;  // an ordinal of a predefined class
-    const char* text;
-  };
-  const Control controls[] = {
-      {0x50020000, 7, 9, 36, 8, 0xFFFFFFFF, "#130", "MD5 Hash:"},
-      {0x50810880, 47, 7, 202, 14, IDC_HASH_EDIT, "#129", ""},
-  };
-  for (const Control& c : controls) {
-    SCOPED_TRACE(c.text);
+  d.caption = r.String();
+  d.points = r.Word();
+  d.weight = r.Word();
+  d.italic = r.Byte();
+  d.charset = r.Byte();
+  d.font = r.String();
+  for (uint16_t i = 0; i < count && r.Position() < bytes.size(); ++i) {
+    Control c;
     r.AlignDword();
     EXPECT_EQ(0u, r.Dword());  // help id
     EXPECT_EQ(0u, r.Dword());  // extended style
-    EXPECT_EQ(c.style, r.Dword());
-    EXPECT_EQ(c.x, r.Short());
-    EXPECT_EQ(c.y, r.Short());
-    EXPECT_EQ(c.cx, r.Short());
-    EXPECT_EQ(c.cy, r.Short());
-    EXPECT_EQ(c.id, r.Dword());
-    std::string cls = r.StringOrOrdinal();
+    c.style = r.Dword();
+    c.x = r.Short();
+    c.y = r.Short();
+    c.cx = r.Short();
+    c.cy = r.Short();
+    c.id = r.Dword();
+    c.cls = r.StringOrOrdinal();
     // A class by name would be as good as its ordinal.
-    if (cls == "Static" || cls == "STATIC") cls = "#130";
-    if (cls == "Edit" || cls == "EDIT") cls = "#129";
-    EXPECT_EQ(c.cls, cls);
-    EXPECT_EQ(c.text, r.StringOrOrdinal());
+    if (c.cls == "Static" || c.cls == "STATIC") c.cls = "#130";
+    if (c.cls == "Edit" || c.cls == "EDIT") c.cls = "#129";
+    c.text = r.StringOrOrdinal();
     EXPECT_EQ(0, r.Word());  // no creation data
+    d.controls.push_back(c);
   }
+  EXPECT_EQ(count, d.controls.size());
   EXPECT_EQ(bytes.size(), r.Position());
+  return d;
+}
+
+constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
+}  // namespace
+
+TEST_F(Resources, DialogTemplateHasExactlyTheListedFields) {
+  std::vector<uint8_t> bytes = DialogTemplate(s_module, kEnglish);
+  ASSERT_FALSE(bytes.empty());
+  Dialog d = ReadDialog(bytes);
+  EXPECT_EQ(0x00040010u, d.ex_style);
+  EXPECT_EQ(0x90C800C8u, d.style);
+  EXPECT_EQ(0, d.x);
+  EXPECT_EQ(0, d.y);
+  EXPECT_EQ(256, d.cx);
+  EXPECT_EQ(27, d.cy);
+  EXPECT_EQ(HASH_DIALOG_CAPTION, d.caption);
+  EXPECT_EQ(8, d.points);
+  EXPECT_EQ(0, d.weight);
+  EXPECT_EQ(0, d.italic);
+  EXPECT_EQ(1, d.charset);  // DEFAULT_CHARSET
+  EXPECT_EQ("MS Shell Dlg", d.font);
+
+  // The label is 40 units wide, where "MD5 Hash:" fits in Tahoma at every scale; the field
+  // follows it and keeps the window's width.
+  const Control controls[] = {
+      {0x50020000, 7, 9, 40, 8, 0xFFFFFFFF, "#130", "MD5 Hash:"},
+      {0x50810880, 51, 7, 198, 14, IDC_HASH_EDIT, "#129", ""},
+  };
+  ASSERT_EQ(2u, d.controls.size());
+  for (size_t i = 0; i < 2; ++i) {
+    const Control& want = controls[i];
+    const Control& got = d.controls[i];
+    SCOPED_TRACE(want.text);
+    EXPECT_EQ(want.style, got.style);
+    EXPECT_EQ(want.x, got.x);
+    EXPECT_EQ(want.y, got.y);
+    EXPECT_EQ(want.cx, got.cx);
+    EXPECT_EQ(want.cy, got.cy);
+    EXPECT_EQ(want.id, got.id);
+    EXPECT_EQ(want.cls, got.cls);
+    EXPECT_EQ(want.text, got.text);
+  }
+}
+
+// Every translation of the dialog is the English one but for the label's text and where the row
+// splits between the label and the field: same caption, size, styles, font, controls and order.
+TEST_F(Resources, EveryLanguageHasTheEnglishDialogButTheLabel) {
+  const std::vector<LANGID> languages = DialogLanguages(s_module);
+  ASSERT_EQ(kEnglish, languages.front());
+  const Dialog english = ReadDialog(DialogTemplate(s_module, kEnglish));
+  ASSERT_EQ(2u, english.controls.size());
+  for (LANGID language : languages) {
+    SCOPED_TRACE(LanguageName(language));
+    const Dialog d = ReadDialog(DialogTemplate(s_module, language));
+    EXPECT_EQ(english.ex_style, d.ex_style);
+    EXPECT_EQ(english.style, d.style);
+    EXPECT_EQ(english.x, d.x);
+    EXPECT_EQ(english.y, d.y);
+    EXPECT_EQ(english.cx, d.cx);
+    EXPECT_EQ(english.cy, d.cy);
+    EXPECT_EQ(HASH_DIALOG_CAPTION, d.caption);
+    EXPECT_EQ(english.points, d.points);
+    EXPECT_EQ(english.font, d.font);
+    EXPECT_EQ(english.charset, d.charset);
+    ASSERT_EQ(2u, d.controls.size());
+    const Control& label = d.controls[0];
+    const Control& field = d.controls[1];
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(english.controls[i].style, d.controls[i].style);
+      EXPECT_EQ(english.controls[i].id, d.controls[i].id);
+      EXPECT_EQ(english.controls[i].cls, d.controls[i].cls);
+      EXPECT_EQ(english.controls[i].y, d.controls[i].y);
+      EXPECT_EQ(english.controls[i].cy, d.controls[i].cy);
+    }
+    EXPECT_EQ(english.controls[0].x, label.x);
+    EXPECT_FALSE(label.text.empty());
+    EXPECT_EQ(label.x + label.cx + 4, field.x) << "the field follows the label";
+    EXPECT_EQ(english.controls[1].x + english.controls[1].cx, field.x + field.cx)
+        << "the field ends where the English one does";
+    EXPECT_EQ("", field.text);
+    if (language != kEnglish) {
+      EXPECT_NE(english.controls[0].text, label.text) << "the label is not translated";
+    }
+  }
 }
 
 TEST_F(Resources, IconGroupHasNineUncompressedImagesInOrder) {
@@ -256,39 +355,63 @@ TEST(Version, NumbersAndStrings) {
   }
 }
 
-TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTexts) {
+namespace {
+
+// The English texts: the framework's and the field's first text.
+std::map<unsigned, std::string> EnglishTexts() {
   std::map<unsigned, std::string> texts;
   for (const FrameworkText& t : kFrameworkTexts) texts[t.id] = t.text;
+  texts[IDS_HASH_PLACEHOLDER] = HASH_PLACEHOLDER_TEXT;
+  return texts;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+// In English (the tests' language) the loader gives exactly the framework's texts and the field's
+// first text, and the table holds nothing else.
+TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTextsAndTheFirstFieldText) {
+  const std::map<unsigned, std::string> texts = EnglishTexts();
   for (const auto& [id, text] : texts) {
     char loaded[512] = {};
     EXPECT_EQ(static_cast<int>(text.size()), LoadStringA(s_module, id, loaded, sizeof loaded))
         << id;
     EXPECT_EQ(text, loaded) << id;
   }
-  // Every string of every block is one of them; there is no application title.
-  std::vector<unsigned> blocks;
-  EnumResourceNamesA(
-      s_module, RT_STRING,
-      [](HMODULE, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
-        reinterpret_cast<std::vector<unsigned>*>(out)->push_back(
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&blocks));
-  ASSERT_FALSE(blocks.empty());
-  size_t found = 0;
-  for (unsigned block : blocks) {
-    for (unsigned id = (block - 1) * 16; id < block * 16; ++id) {
-      char loaded[512];
-      if (LoadStringA(s_module, id, loaded, sizeof loaded) > 0) {
-        EXPECT_EQ(1u, texts.count(id)) << "unexpected string " << id << ": " << loaded;
-        ++found;
+  std::vector<UINT> ids = StringIdsIn(s_module, kEnglish);
+  std::vector<UINT> expected;
+  for (const auto& entry : texts) expected.push_back(entry.first);
+  EXPECT_EQ(expected, ids);
+}
+
+// Each language translates every text, keeps each "%1" of the English text, and adds no
+// application title: the boxes stay titled with the program's file name.
+TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
+  const std::map<unsigned, std::string> english = EnglishTexts();
+  const std::vector<UINT> english_ids = StringIdsIn(s_module, kEnglish);
+  const std::vector<LANGID> languages = DialogLanguages(s_module);
+  ASSERT_GT(languages.size(), 1u);
+  for (LANGID language : languages) {
+    SCOPED_TRACE(LanguageName(language));
+    EXPECT_EQ(english_ids, StringIdsIn(s_module, language));
+    EXPECT_EQ("", StringIn(s_module, language, IDS_APP_TITLE));
+    for (const auto& [id, text] : english) {
+      const std::string translated = StringIn(s_module, language, id);
+      SCOPED_TRACE(std::to_string(id) + ": " + translated);
+      EXPECT_FALSE(translated.empty());
+      EXPECT_TRUE(support::IsUtf8(translated));
+      EXPECT_EQ(Count(text, "%1"), Count(translated, "%1"));
+      EXPECT_EQ(0u, Count(translated, "%") - Count(translated, "%1")) << "a stray %";
+      if (language != kEnglish) {
+        EXPECT_NE(text, translated) << "not translated";
       }
     }
   }
-  EXPECT_EQ(texts.size(), found);
-  char title[256];
-  EXPECT_EQ(0, LoadStringA(s_module, IDS_APP_TITLE, title, sizeof title));
 }
 
 TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {

@@ -11,8 +11,39 @@ state=${2:?usage: session.sh start|stop|env STATE_DIR}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
+# The user's language follows LANG under Wine: the tests run in English (C.UTF-8: the C locale,
+# whose plain form would also make Wine read file names as ASCII) unless a test asks for another,
+# and nothing set in the caller's environment overrides that.
 session_env() {
-  echo "export WINEPREFIX='$state/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=':$(cat "$state/display")'"
+  echo "export WINEPREFIX='$state/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=':$(cat "$state/display")' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= LC_CTYPE= LANGUAGE="
+}
+
+# Wine does not find the fonts of its own package in the system folder, and would draw every
+# dialog in a host font whose metrics are not Windows'. In the prefix's font folder, Tahoma
+# stands for "MS Shell Dlg" as on Windows.
+install_fonts() {
+  local fonts="$state/prefix/drive_c/windows/Fonts" font
+  mkdir -p "$fonts"
+  for font in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+  done
+}
+
+# Tahoma has no Chinese, Japanese or Korean characters: Windows draws them in the faces that it
+# links to Tahoma, which Wine links too but does not have. Debian's CJK face stands for them
+# (once per prefix; the running server must know it before a program starts).
+link_cjk_faces() {
+  [ -f "$state/prefix/.cjk-faces" ] && return
+  local face
+  {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n'
+    for face in "MS UI Gothic" SimSun PMingLiU Gulim; do
+      printf '"%s"="WenQuanYi Micro Hei"\n' "$face"
+    done
+  } >"$state/cjk-faces.reg"
+  wine regedit /S "$state/cjk-faces.reg" 9>&- </dev/null >/dev/null 2>&1
+  wineserver -k 9>&- </dev/null >/dev/null 2>&1 || true
+  touch "$state/prefix/.cjk-faces"
 }
 
 xvfb_alive() {
@@ -33,6 +64,8 @@ start() {
   if [ ! -f "$state/prefix/system.reg" ]; then
     wineboot -i 9>&- </dev/null >"$state/wineboot.log" 2>&1
   fi
+  install_fonts
+  link_cjk_faces
   # A persistent server makes every later Wine start quick. When it has just started (status 0;
   # 2 means one runs already), Wine's services and drivers are brought up here with our output
   # redirected: started by the first test instead, they inherit CTest's output pipe and CTest

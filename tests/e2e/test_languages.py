@@ -1,0 +1,68 @@
+"""The real HashDrop.exe in each of its languages under Wine, where the user's language follows
+LANG: for every locale that a language file of res/lang/ names (regional ones included, and an
+untranslated one that must get English), the label, the field's first text, the boxes for a folder
+and for a missing file, and a digest in the one form that every language shares."""
+
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from harness import REPO, ProgramTestCase, md5sum, unix_to_wine  # noqa: E402
+from test_drops import Files  # noqa: E402
+
+sys.path.insert(0, os.path.join(REPO, "res"))
+import translations  # noqa: E402
+
+NOT_FOUND = "IDS_FILE_ERROR_FIRST + 2"
+ACCESS_DENIED = "IDS_FILE_ERROR_FIRST + 5"
+
+
+class Languages(ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        files = Files(os.path.join(cls.artifacts, "language-files"))
+        cls.folder = files.folder("a folder")
+        cls.missing = files.missing("gone.txt")
+        cls.file = files.file("abc.txt", b"abc")
+
+    def test_each_language_under_each_of_its_locales(self):
+        every = translations.languages()
+        english = every[0]
+        self.assertEqual("en", english.code)
+        for language in every:
+            for locale in language.locales:
+                with self.subTest(language=language.name, locale=locale):
+                    self.check(language, locale, english)
+
+    def check(self, language, locale, english):
+        program = self.start(env={"LANG": locale})
+        where = "%s under LANG=%s" % (language.name, locale)
+        controls = self.probe.ask("geometry", program.hwnd)["children"]
+        label = [c["text"] for c in controls if c["class"].lower() == "static"]
+        self.assertEqual([language.label], label, "%s: the label" % where)
+        placeholder = language.text("IDS_HASH_PLACEHOLDER")
+        self.assertEqual(placeholder, program.text(), "%s: the field's first text" % where)
+        if language is not english:
+            self.assertNotEqual(english.label, language.label, where)
+            self.assertNotEqual(english.text("IDS_HASH_PLACEHOLDER"), placeholder, where)
+
+        for path, text in ((self.folder, ACCESS_DENIED), (self.missing, NOT_FOUND)):
+            expected = language.text(text).replace("%1", unix_to_wine(path))
+            outcome = program.drop_and_settle(path)
+            self.assertEqual([expected], [b["text"] for b in outcome.boxes],
+                             "%s: the box for %s" % (where, path))
+            self.assertEqual(["HashDrop"], [b["title"] for b in outcome.boxes],
+                             "%s: the box's title" % where)
+            self.assertEqual(placeholder, outcome.field, "%s: the field after a box" % where)
+
+        outcome = program.drop_and_settle(self.file)
+        self.assertEqual(md5sum(self.file), outcome.field, "%s: the digest" % where)
+        self.assertEqual([], outcome.boxes, where)
+        program.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
