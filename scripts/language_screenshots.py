@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Takes the screenshots of HashDrop in other languages that the README shows: for each language
+and display scale below, the dialog after a drop, and the box that a dropped folder brings up,
+under a window manager on a private virtual display.
+
+    scripts/language_screenshots.py BUILD STATE OUT_FOLDER
+
+BUILD is a Windows build tree (build/windows); STATE a folder for the private Wine session; the
+pictures go to OUT_FOLDER as LANGUAGE-DPI.png.
+"""
+
+import os
+import subprocess
+import sys
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from harness import Probe, Program, Session, poll, window_manager  # noqa: E402
+
+# (file name part, LANG) at each scale.
+SHOTS = {
+    96: [("de", "de_DE.UTF-8"), ("fr", "fr_FR.UTF-8"), ("ru", "ru_RU.UTF-8"),
+         ("ja", "ja_JP.UTF-8"), ("zh-Hant", "zh_TW.UTF-8")],
+    192: [("de", "de_DE.UTF-8"), ("ja", "ja_JP.UTF-8")],
+}
+MARGIN = 12  # pixels around the windows, at 96 DPI
+DEMO = "/tmp/hashdrop-demo"
+TITLE_BAR = 24  # pixels: the window manager draws it the same at every scale
+
+
+def session_at(state, dpi):
+    """The private session, its server restarted to take the display scale."""
+    session = Session(state)
+    subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=session.env, check=True,
+                   capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-k"], env=session.env, timeout=60)
+    return Session(state)
+
+
+def crop(session, state, rect, dpi, path):
+    """Saves the screen's part around the window rectangle rect, its title bar included."""
+    margin = MARGIN * dpi // 96
+    left, top, right, bottom = rect
+    # The title bar lies above the window's own rectangle.
+    left, top, right, bottom = left - margin, top - margin - TITLE_BAR, right + margin, \
+        bottom + margin
+    shot = session.screenshot(os.path.join(state, "screen.png"))
+    subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top,
+                    max(left, 0), max(top, 0)), "+repage", "-strip", path], check=True, timeout=60)
+    print(path)
+
+
+def shoot(session, probe, build, state, out, dpi, code, locale):
+    # Short paths read better in a box.
+    sample = os.path.join(DEMO, "sample.txt")
+    folder = os.path.join(DEMO, "photos")
+    os.makedirs(folder, exist_ok=True)
+    with open(sample, "w") as f:
+        f.write("A sample file for HashDrop.\n")
+
+    program = Program(session, probe, os.path.join(build, "shell", "HashDrop.exe"),
+                      {"LANG": locale})
+    try:
+        program.drop_and_settle(sample)
+        crop(session, state, probe.ask("geometry", program.hwnd)["window"], dpi,
+             os.path.join(out, "%s-%d.png" % (code, dpi)))
+        program.drop(folder)
+        program.settle()
+        box = poll(program.boxes, 30, "the box for a folder")[0]
+        crop(session, state, probe.ask("geometry", box["hwnd"])["window"], dpi,
+             os.path.join(out, "%s-box-%d.png" % (code, dpi)))
+        program.dismiss(box)
+    finally:
+        program.kill()
+
+
+def main(build, state, out):
+    os.makedirs(state, exist_ok=True)
+    os.makedirs(out, exist_ok=True)
+    for dpi, shots in SHOTS.items():
+        session = session_at(state, dpi)
+        try:
+            with window_manager(session):
+                probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
+                try:
+                    for code, locale in shots:
+                        shoot(session, probe, build, state, out, dpi, code, locale)
+                finally:
+                    probe.close()
+        finally:
+            session.close()
+            session.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    sys.exit(main(*(os.path.abspath(arg) for arg in sys.argv[1:])))
