@@ -25,9 +25,12 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum  # noqa: E402
 from test_drops import denied  # noqa: E402
 
+sys.path.insert(0, os.path.join(REPO, "res"))
+import translations  # noqa: E402
+
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
 FILES = ("HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # in name order
-MAX_HASHDROP_BYTES = 200_000
+MAX_HASHDROP_BYTES = 240_000  # 219,648 with 14 languages, whose resources take 24 KB of it
 EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
@@ -85,6 +88,14 @@ class Archive(unittest.TestCase):
         self.assertNotIn("\n", text.replace("\r\n", ""), "expected Windows line ends only")
         for word in PROGRAMS + ("sha256sum -c SHA256SUMS", "Get-FileHash"):
             self.assertIn(word, text)
+
+    def test_readme_lists_every_language(self):
+        text = " ".join(read("readme.txt").decode("ascii").split())
+        for language in translations.languages():
+            # "Portuguese, Brazil (...)": the language's English name, then the region.
+            name, _, region = language.name.split(" (")[0].partition(", ")
+            self.assertIn(name, text)
+            self.assertIn(region, text)
 
     def test_programs_are_stripped_dated_by_the_commit_and_carry_no_build_path(self):
         self.assertLessEqual(len(read("HashDrop.exe")), MAX_HASHDROP_BYTES)
