@@ -166,6 +166,11 @@ TEST(ComputeFileDigestPosix, PipeInterruptedInItsOpenAndItsReadIsHashedWhole) {
   action.sa_flags = 0;  // no SA_RESTART
   struct sigaction previous;
   ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
+  // A reader that gave up leaves the pipe without one: the write then fails, not the test.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous_pipe;
+  ASSERT_EQ(0, sigaction(SIGPIPE, &ignore, &previous_pipe));
 
   std::atomic<pid_t> reader_tid{0};
   std::atomic<bool> done{false};
@@ -202,6 +207,7 @@ TEST(ComputeFileDigestPosix, PipeInterruptedInItsOpenAndItsReadIsHashedWhole) {
   }
   reader.join();
   sigaction(SIGUSR1, &previous, nullptr);
+  sigaction(SIGPIPE, &previous_pipe, nullptr);
   EXPECT_FALSE(raised.raised) << raised.text;
   EXPECT_EQ(OpenSslDigestText(bytes), digest);
 }
