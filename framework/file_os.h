@@ -13,7 +13,8 @@ struct FullPath {
   char name[kMaxPathBytes];
   // Set when the path as given would reach a device (Windows' classic device names such as
   // NUL or COM1, with any extension) rather than the file of that name in its folder, which
-  // is then opened by `name`, bypassing device names.
+  // is then opened by `name`, bypassing device names. That name is the one Windows reads,
+  // without trailing dots and spaces; with a colon ("nul:") it names no file.
   bool bypass_device = false;
 };
 
