@@ -47,16 +47,19 @@ Outcome Digest(const std::string& path) {
 }
 
 // The digest on a thread of its own: a path that reaches a device instead of its file can
-// block in a read for good, and the test must then fail rather than hang.
+// block in a read for good, and the test must then fail rather than hang. A thread that
+// answered is joined, not detached: under Wine a new thread now and then never started while a
+// detached one was still ending, and the wait below took that for a hang.
 Outcome DigestOrGiveUp(const std::string& path) {
   auto task = std::make_shared<std::packaged_task<Outcome()>>([path] { return Digest(path); });
   std::future<Outcome> result = task->get_future();
-  std::thread([task] { (*task)(); }).detach();
+  std::thread worker([task] { (*task)(); });
   if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     std::fprintf(stderr, "FAILED: no answer for %s after 60 s: it hangs\n", path.c_str());
     std::fflush(stderr);
     std::_Exit(1);
   }
+  worker.join();
   return result.get();
 }
 
