@@ -155,6 +155,8 @@ if ((${#emulator[@]})); then
   [ "$status" -ne 124 ] || fail "a device name with a colon made hashfile hang"
   [ "$out" = "$want" ] || fail "trailing dots and spaces: got [$out] want [$want]"
   [ "$err" = "$want_err" ] || fail "trailing dots and spaces: got [$err] want [$want_err]"
+  (cd tdev && run nul. 'aux.txt  ' && [ "$out" = "$(cd .. && expected_digest tdev/nul; echo;
+    expected_digest tdev/aux.txt)" ]) || fail "trailing dots and spaces in the current folder: [$out]"
 
   verbatim='\\?\'$(full .)
   run "$verbatim\\abc" "$verbatim\\abc." "$verbatim\\sub\\..\\abc" "$verbatim/abc"
