@@ -335,8 +335,8 @@ TEST(ComputeFileDigest, SeamRecordsReadsOf1024BytesUntilAnEmptyOne) {
   {
     support::ScopedFileOsCalls seam({ReadRecorder::Read, nullptr});
     ReadRecorder::s_real = seam.Previous();
-    EXPECT_EQ("0x5B7BEE8434C7995B4B7D90014431B0D7",
-              DigestText(path));  // taken with Python's hashlib
+    // The digest of PatternBytes(2500), taken with Python's hashlib.
+    EXPECT_EQ("0x5B7BEE8434C7995B4B7D90014431B0D7", DigestText(path));
   }
   const std::vector<ReadRecorder::Call> expected = {
       {1024, 1024}, {1024, 1024}, {1024, 452}, {1024, 0}};
