@@ -22,60 +22,28 @@ long Read(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivere
 
 long Close(CFile::Handle handle) { return ::close(handle) == 0 ? 0 : errno; }
 
-namespace {
-
-// The absolute form is built here before its length is checked: the current folder and the
-// path may together be longer than the result once ".." has been resolved.
-constexpr std::size_t kWorkBytes = 2 * kMaxPathBytes;
-
-// Appends the components of `path` to the absolute path `full` (length `*length`), resolving
-// "." and ".." as text, the way Windows makes a full path: no symbolic link is followed. False
-// when the result would not fit.
-bool AppendComponents(char* full, std::size_t* length, const char* path) {
-  for (const char* p = path; *p != '\0';) {
-    const char* end = std::strchr(p, '/');
-    const std::size_t part = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
-    if (part == 2 && p[0] == '.' && p[1] == '.') {
-      while (*length > 1 && full[*length - 1] != '/') --*length;
-      if (*length > 1) --*length;  // drop the separator too, but keep the root "/"
-    } else if (part > 0 && !(part == 1 && p[0] == '.')) {
-      const std::size_t separator = *length > 1 ? 1 : 0;
-      if (*length + separator + part >= kWorkBytes) return false;
-      if (separator) full[(*length)++] = '/';
-      std::memcpy(full + *length, p, part);
-      *length += part;
-    }
-    full[*length] = '\0';
-    p += part;
-    if (*p == '/') ++p;
-  }
-  return true;
-}
-
-}  // namespace
-
-// The absolute form against the current folder with "." and ".." resolved as text.
+// The absolute form as text: the current folder, "/" and the path as given, nothing resolved.
+// The path itself is what is opened, so the kernel resolves it as every other tool does
+// (".." after a symbolic link, a "/" after a file); the name only says where it began.
 bool MakeFullPath(const char* path, FullPath* full) {
-  char work[kWorkBytes] = "/";
-  std::size_t length = 1;
+  std::size_t length = 0;
   if (path[0] != '/') {
-    char cwd[kMaxPathBytes];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
-    if (!AppendComponents(work, &length, cwd)) return false;
+    // A current folder too long for the buffer makes an absolute form over the limit anyway.
+    if (::getcwd(full->name, sizeof full->name) == nullptr) return false;
+    length = std::strlen(full->name);
+    if (length == 0 || full->name[length - 1] != '/') full->name[length++] = '/';
   }
-  if (!AppendComponents(work, &length, path)) return false;
-  if (length >= sizeof full->name || Utf16Length(work, length) >= kMaxPath) return false;
-  std::memcpy(full->name, work, length + 1);
-  return true;
+  const std::size_t path_length = std::strlen(path);
+  if (length + path_length >= sizeof full->name) return false;
+  std::memcpy(full->name + length, path, path_length + 1);
+  return Utf16Length(full->name, length + path_length) < kMaxPath;
 }
 
-// The full path is what is opened, not the path as given: the kernel would resolve ".." after
-// a symbolic link, and the file tried must be the one that errors name.
-long OpenExisting(const char* /*path*/, const FullPath& full, CFile::Handle* handle) {
+long OpenExisting(const char* path, const FullPath& /*full*/, CFile::Handle* handle) {
   // POSIX has no share modes: other processes may still write while we read.
   int fd;
   do {
-    fd = ::open(full.name, O_RDONLY | O_CLOEXEC);
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
 

@@ -66,16 +66,23 @@ bool ApplyVolumeForm(wchar_t* full, wchar_t* last_component) {
 }
 
 // The full path of the file named like a device: the full path of the folder that `path`
-// names, and the last component of `path` as given. False when the path has no last
-// component or the result would not fit.
+// names, and the last component of `path` as Windows reads it, without its trailing dots and
+// spaces (the "\\?\" form it is opened by would keep them). False when the path has no last
+// component, when that is made only of dots and spaces, when it holds a colon ("nul:" and
+// "con:.txt" name the device, and no file of such a name can be meant) or when the result
+// would not fit.
 bool FileInItsFolder(const wchar_t* path, wchar_t* full) {
-  const std::size_t length = std::wcslen(path);
+  std::size_t length = std::wcslen(path);
   std::size_t name_start = length;
   while (name_start > 0 && !IsSeparator(path[name_start - 1]) &&
          !(name_start == 2 && path[1] == L':')) {
     --name_start;
   }
+  while (length > name_start && (path[length - 1] == L'.' || path[length - 1] == L' ')) {
+    --length;
+  }
   if (name_start == length) return false;
+  if (std::wmemchr(path + name_start, L':', length - name_start) != nullptr) return false;
 
   wchar_t folder[kMaxPath];
   if (name_start == 0) {
@@ -90,7 +97,8 @@ bool FileInItsFolder(const wchar_t* path, wchar_t* full) {
   const std::size_t name_length = length - name_start;
   if (folder_length + (separated ? 0 : 1) + name_length >= kMaxPath) return false;
   if (!separated) full[folder_length++] = L'\\';
-  std::wmemcpy(full + folder_length, path + name_start, name_length + 1);
+  std::wmemcpy(full + folder_length, path + name_start, name_length);
+  full[folder_length + name_length] = L'\0';
   return true;
 }
 
@@ -101,6 +109,14 @@ bool MakeFullPath(const char* path, FullPath* full) {
   wchar_t wide_full[kMaxPath];
   wchar_t* last_component = nullptr;
   if (!WideFromNarrow(path, wide_path, kMaxPath)) return false;
+  // A "\\?\" path is opened exactly as written, trailing dots, "/" and ".." included, so
+  // it is named as written too: a normalised form could name another file.
+  if (std::wcsncmp(wide_path, L"\\\\?\\", 4) == 0) {
+    const std::size_t path_length = std::strlen(path);
+    if (path_length >= sizeof full->name) return false;
+    std::memcpy(full->name, path, path_length + 1);
+    return true;
+  }
   DWORD length = GetFullPathNameW(wide_path, kMaxPath, wide_full, &last_component);
   if (length == 0 || length >= kMaxPath) return false;
 

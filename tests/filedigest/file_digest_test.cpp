@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,13 +122,20 @@ TEST(ComputeFileDigest, FailedOpenRaisesItsOwnCauseWithTheFullPath) {
   // Short enough as given, but its full form needs 260 bytes or more.
   const std::string relative_too_long_when_full =
       PathOfLength(folder.Relative() + kSep, 260 - scratch::CurrentFolder().size());
+  // 260 bytes as given, of a file that is there, but short once its ".." are resolved.
+  std::string up_and_down = folder.Relative() + kSep;
+  while (up_and_down.size() + 2 * 5 <= 260) up_and_down += std::string("x") + kSep + ".." + kSep;
+  const std::string short_name(260 - up_and_down.size(), 'a');
+  up_and_down += short_name;
+  scratch::MakeFolder(folder.Path("x"));
+  scratch::WriteBytes(folder.Path(short_name), "abc");
 
   const struct {
     const char* what;
     std::string path;
     FileErrorCause cause;
     std::string text;
-    bool exists = false;  // a folder, there before and after
+    bool exists = false;  // a folder or file, there before and after
   } cases[] = {
       {"missing file", folder.Path("missing"), FileErrorCause::NotFound,
        NotFoundText(full + "missing")},
@@ -140,22 +148,31 @@ TEST(ComputeFileDigest, FailedOpenRaisesItsOwnCauseWithTheFullPath) {
 #endif
       {"folder", folder.Path("sub"), FileErrorCause::AccessDenied, AccessDeniedText(full + "sub"),
        true},
+#ifdef _WIN32
       {"dot and dot-dot resolved as text",
        folder.Path("sub") + kSep + "." + kSep + ".." + kSep + "missing", FileErrorCause::NotFound,
        NotFoundText(full + "missing")},
+#else
+      // The kernel resolves the path; the name shows it as given, after the current folder.
+      {"dot and dot-dot named as given",
+       folder.Path("sub") + kSep + "." + kSep + ".." + kSep + "missing", FileErrorCause::NotFound,
+       NotFoundText(full + "sub/./../missing")},
+#endif
       {"259 bytes is still opened", absolute_259, FileErrorCause::NotFound,
        NotFoundText(absolute_259)},
       {"260 bytes as given", PathOfLength(full, 260), FileErrorCause::BadPath,
        BadPathText(PathOfLength(full, 260))},
       {"260 bytes when made full", relative_too_long_when_full, FileErrorCause::BadPath,
        BadPathText(relative_too_long_when_full)},
+      {"260 bytes as given, short when resolved", up_and_down, FileErrorCause::BadPath,
+       BadPathText(up_and_down), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     support::RaisedFileError raised = DigestError(c.path);
     EXPECT_EQ(c.cause, raised.cause);
     EXPECT_EQ(c.text, raised.text);
-    EXPECT_EQ(c.exists, scratch::Exists(c.path)) << "the open created " << c.path;
+    EXPECT_EQ(c.exists, scratch::Exists(c.path)) << "the open created or lost " << c.path;
   }
 }
 
@@ -285,6 +302,59 @@ TEST(ComputeFileDigest, SeamNullCallsMeanThePlatformsOwnAndTheGuardPutsBackThePr
     EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", DigestText(path));
   }
   EXPECT_EQ(FileErrorCause::HardwareIo, DigestError(path).cause) << "the failing read is back";
+}
+
+// Observes every read: the count asked for and the count delivered.
+struct ReadRecorder {
+  struct Call {
+    unsigned asked;
+    unsigned delivered;
+    bool operator==(const Call& other) const {
+      return asked == other.asked && delivered == other.delivered;
+    }
+  };
+  static inline std::vector<Call> s_calls;
+  static inline CFileOsCalls s_real;
+
+  static long Read(CFile::Handle h, void* buffer, unsigned count, unsigned* delivered) {
+    long error = s_real.read(h, buffer, count, delivered);
+    s_calls.push_back({count, error == 0 ? *delivered : 0});
+    return error;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadRecorder::Call& call) {
+  return out << call.asked << "->" << call.delivered;
+}
+
+TEST(ComputeFileDigest, SeamRecordsReadsOf1024BytesUntilAnEmptyOne) {
+  scratch::Folder folder;
+  const std::string path = folder.Path("data");
+  scratch::WriteBytes(path, scratch::PatternBytes(2500));
+  ReadRecorder::s_calls.clear();
+  {
+    support::ScopedFileOsCalls seam({ReadRecorder::Read, nullptr});
+    ReadRecorder::s_real = seam.Previous();
+    // The digest of PatternBytes(2500), taken with Python's hashlib.
+    EXPECT_EQ("0x5B7BEE8434C7995B4B7D90014431B0D7", DigestText(path));
+  }
+  const std::vector<ReadRecorder::Call> expected = {
+      {1024, 1024}, {1024, 1024}, {1024, 452}, {1024, 0}};
+  EXPECT_EQ(expected, ReadRecorder::s_calls);
+}
+
+TEST(ComputeFileDigest, SeamFolderIsRefusedAtItsOpenBeforeAnyRead) {
+  scratch::Folder folder;
+  ReadRecorder::s_calls.clear();
+  support::RaisedFileError raised;
+  {
+    support::ScopedFileOsCalls seam({ReadRecorder::Read, nullptr});
+    ReadRecorder::s_real = seam.Previous();
+    raised = DigestError(folder.Relative());
+  }
+  EXPECT_EQ(FileErrorCause::AccessDenied, raised.cause);
+  EXPECT_EQ(AccessDeniedText(folder.Full()), raised.text);
+  EXPECT_TRUE(ReadRecorder::s_calls.empty()) << ReadRecorder::s_calls.size() << " reads";
 }
 
 TEST(ComputeFileDigest, ReleaseClosesTheFileAfterEveryDigest) {

@@ -23,12 +23,15 @@ run() {
   err=$(tr -d '\r' <stderr | grep -v '^wine: ' || true)
 }
 
-# The full path as the program shows it.
+# The full path as the program shows it: under Wine as Windows makes it; natively the current
+# folder, "/" and the path as given, since the kernel resolves the path itself.
 full() {
   if ((${#emulator[@]})); then
     printf 'Z:%s' "$(readlink -m "$1" | tr / '\\')"
+  elif [[ "$1" == /* ]]; then
+    printf '%s' "$1"
   else
-    readlink -m "$1"
+    printf '%s/%s' "$PWD" "$1"
   fi
 }
 
@@ -59,7 +62,7 @@ run missing sub abc sub/../missing2 "$(printf 'x%.0s' {1..260})" 'gone %1 %s.txt
 want_err=$(printf '%s\n' \
   "$(full missing) was not found." \
   "Access to $(full sub) was denied." \
-  "$(full missing2) was not found." \
+  "$(full sub/../missing2) was not found." \
   "$(printf 'x%.0s' {1..260}) contains an invalid path." \
   "$(full 'gone %1 %s.txt') was not found.")
 [ "$err" = "$want_err" ] || fail "error texts: got [$err] want [$want_err]"
@@ -72,17 +75,51 @@ run ""
 [ "$err" = "an unnamed file contains an invalid path." ] || fail "empty path: got [$err]"
 [ "$status" -eq 1 ] || fail "exit status $status for an empty path, want 1"
 
-# An error names the file that was tried: a wildcard is no pattern, and ".." after a symbolic
-# link is resolved as text, as in the name shown.
-mkdir wc sub/inner
+# An error names the file that was tried: a wildcard is no pattern.
+mkdir wc
 printf abc >wc/report.txt
-printf 'not this one' >sub/a.txt
-ln -s sub/inner inlink
-run 'wc/rep?rt.txt' 'wc/*' inlink/../abc
+run 'wc/rep?rt.txt' 'wc/*'
 if ((${#emulator[@]})); then reason="contains an invalid path."; else reason="was not found."; fi
 want_err=$(printf '%s\n' "$(full 'wc/rep?rt.txt') $reason" "$(full 'wc/*') $reason")
 [ "$err" = "$want_err" ] || fail "wildcards: got [$err] want [$want_err]"
-[ "$out" = "$(expected_digest abc)" ] || fail "inlink/../abc: got [$out]"
+[ -z "$out" ] || fail "wildcards hashed [$out]"
+
+# ".." after a symbolic link: Windows resolves it as text, in the name shown and in the file
+# opened; natively the kernel resolves the path as for cat and md5sum (lnk/.. is u), a "/"
+# after a file is no folder, and a missing folder before ".." is missing.
+mkdir -p k/u/deep
+printf abc >k/u/a.txt
+printf 'not this one' >k/a.txt
+ln -s u/deep k/lnk
+if ((${#emulator[@]})); then
+  run k/lnk/../a.txt
+  [ "$out" = "$(expected_digest k/a.txt)" ] || fail "k/lnk/../a.txt: got [$out] [$err]"
+else
+  paths=(k/lnk/../a.txt "$PWD/k/lnk/../a.txt" k/lnk/../deep/../../a.txt k/a.txt/
+    k/nosuch/../a.txt)
+  run "${paths[@]}"
+  want=$(for f in "${paths[@]}"; do
+    if cat "$f" >/dev/null 2>&1; then expected_digest "$f"; echo; fi
+  done)
+  want_err=$(printf '%s\n' "$(full k/a.txt/) contains an invalid path." \
+    "$(full k/nosuch/../a.txt) was not found.")
+  [ "$out" = "$want" ] || fail "paths the kernel resolves: got [$out] want [$want]"
+  [ "$err" = "$want_err" ] || fail "paths the kernel resolves: got [$err] want [$want_err]"
+  [ "$(printf '%s\n' "$out" | sort -u | wc -l)" -eq 2 ] || fail "k/a.txt and k/u/a.txt: [$out]"
+
+  # A real read error is no end of file: cat fails here too.
+  run /proc/self/mem
+  ! cat /proc/self/mem >/dev/null 2>&1 || fail "cat read /proc/self/mem"
+  [ "$err" = "A hardware I/O error was reported while accessing /proc/self/mem." ] ||
+    fail "/proc/self/mem: got [$err] [$out]"
+  [ -z "$out" ] || fail "/proc/self/mem hashed: [$out]"
+
+  # A refused folder leaves no descriptor open: a few hundred of them under a small limit.
+  mapfile -t folders < <(for _ in {1..300}; do echo sub; done)
+  (ulimit -n 24 && run "${folders[@]}" &&
+    [ "$err" = "$(for _ in {1..300}; do echo "Access to $(full sub) was denied."; done)" ]) ||
+    fail "folders under a small descriptor limit: $(sort -u stderr | head -3)"
+fi
 
 # Files named like devices are those files, wherever they are named from; a missing one is
 # named by its own full path.
@@ -98,6 +135,36 @@ want_err=$(printf '%s\n' "$(full dev/none/nul.txt) was not found." \
 [ "$err" = "$want_err" ] || fail "missing device names: got [$err] want [$want_err]"
 (cd dev && run nul.txt aux.txt && [ "$out" = "$(cd .. && expected_digest dev/nul.txt; echo;
   expected_digest dev/aux.txt)" ]) || fail "device names relative to the current folder: [$out]"
+
+# Windows drops trailing dots and spaces from the last component, also from a name it takes
+# for a device; a device name with a colon names no file. A "\\?\" path is opened, and named,
+# as written.
+if ((${#emulator[@]})); then
+  mkdir tdev tdev/only
+  printf 'the file nul\n' >tdev/nul
+  printf 'the file nul.\n' >tdev/nul.
+  printf 'the file aux.txt\n' >tdev/aux.txt
+  printf 'the file aux.txt and two spaces\n' >'tdev/aux.txt  '
+  printf 'the file nul and a space\n' >'tdev/only/nul '
+  run tdev/nul. 'tdev/aux.txt  ' 'tdev/NUL. .' 'tdev/only/nul ' 'tdev/nul:' 'tdev/con:' \
+    'tdev/com1:'
+  want=$(for f in tdev/nul tdev/aux.txt tdev/nul; do expected_digest "$f"; echo; done)
+  want_err=$(printf '%s\n' "$(full tdev/only)\\nul was not found." \
+    "tdev/nul: contains an invalid path." "tdev/con: contains an invalid path." \
+    "tdev/com1: contains an invalid path.")
+  [ "$status" -ne 124 ] || fail "a device name with a colon made hashfile hang"
+  [ "$out" = "$want" ] || fail "trailing dots and spaces: got [$out] want [$want]"
+  [ "$err" = "$want_err" ] || fail "trailing dots and spaces: got [$err] want [$want_err]"
+  (cd tdev && run nul. 'aux.txt  ' && [ "$out" = "$(cd .. && expected_digest tdev/nul; echo;
+    expected_digest tdev/aux.txt)" ]) || fail "trailing dots and spaces in the current folder: [$out]"
+
+  verbatim='\\?\'$(full .)
+  run "$verbatim\\abc" "$verbatim\\abc." "$verbatim\\sub\\..\\abc" "$verbatim/abc"
+  want_err=$(printf '%s\n' "$verbatim\\abc. was not found." \
+    "$verbatim\\sub\\..\\abc contains an invalid path." "$verbatim/abc contains an invalid path.")
+  [ "$out" = "$(expected_digest abc)" ] || fail "a \\?\\ path: got [$out]"
+  [ "$err" = "$want_err" ] || fail "\\?\\ paths: got [$err] want [$want_err]"
+fi
 
 # A digest that cannot be written is a failure with its cause on standard error.
 for target in full closed; do

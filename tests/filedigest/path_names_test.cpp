@@ -47,16 +47,19 @@ Outcome Digest(const std::string& path) {
 }
 
 // The digest on a thread of its own: a path that reaches a device instead of its file can
-// block in a read for good, and the test must then fail rather than hang.
+// block in a read for good, and the test must then fail rather than hang. A thread that
+// answered is joined, not detached: under Wine a new thread now and then never started while a
+// detached one was still ending, and the wait below took that for a hang.
 Outcome DigestOrGiveUp(const std::string& path) {
   auto task = std::make_shared<std::packaged_task<Outcome()>>([path] { return Digest(path); });
   std::future<Outcome> result = task->get_future();
-  std::thread([task] { (*task)(); }).detach();
+  std::thread worker([task] { (*task)(); });
   if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     std::fprintf(stderr, "FAILED: no answer for %s after 60 s: it hangs\n", path.c_str());
     std::fflush(stderr);
     std::_Exit(1);
   }
+  worker.join();
   return result.get();
 }
 
@@ -213,5 +216,81 @@ TEST(ComputeFileDigest, FilesNamedLikeDevicesAreHashedAsThoseFiles) {
     EXPECT_FALSE(scratch::Exists(missing));
   }
 }
+
+#ifdef _WIN32
+// The digest of the file of exactly that name in `folder`, reached by its "\\?\" path.
+std::string LiteralDigest(const scratch::Folder& folder, const std::string& name) {
+  return Digest("\\\\?\\" + folder.FullPath(name)).digest;
+}
+
+TEST(ComputeFileDigest, DeviceNamesLoseTrailingDotsAndSpacesAsWindowsReadsThem) {
+  // Every file here has a name of its own on disk and different bytes: each path must reach
+  // the one file that Windows names, or none.
+  scratch::Folder folder;
+  scratch::MakeFolder(folder.Path("only"));
+  for (const char* name : {"nul", "nul.", "aux.txt", "aux.txt  ", "only\\nul "}) {
+    scratch::WriteBytes(folder.Path(name), std::string("the file ") + name);
+  }
+  const struct {
+    const char* name;
+    const char* file;  // the file hashed, or when null the error:
+    FileErrorCause cause = FileErrorCause::None;
+    std::string error_name = "";
+  } cases[] = {
+      {"nul.", "nul"},
+      {"NUL. .", "nul"},
+      {"aux.txt  ", "aux.txt"},
+      {"AUX.TXT.", "aux.txt"},
+      {"only\\nul ", nullptr, FileErrorCause::NotFound, folder.FullPath("only\\nul")},
+      {"only\\nul...", nullptr, FileErrorCause::NotFound, folder.FullPath("only\\nul")},
+      // With a colon, a device name names the device and no file.
+      {"nul:", nullptr, FileErrorCause::BadPath, folder.Path("nul:")},
+      {"con:", nullptr, FileErrorCause::BadPath, folder.Path("con:")},
+      {"com1:", nullptr, FileErrorCause::BadPath, folder.Path("com1:")},
+      {"nul:.txt", nullptr, FileErrorCause::BadPath, folder.Path("nul:.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome = DigestOrGiveUp(folder.Path(c.name));
+    if (c.file != nullptr) {
+      const std::string expected = LiteralDigest(folder, c.file);
+      ASSERT_NE(LiteralDigest(folder, c.name), expected) << "the fixture's bytes";
+      EXPECT_EQ(expected, outcome.digest) << outcome.text;
+    } else {
+      EXPECT_TRUE(outcome.file_error) << "hashed " << outcome.digest;
+      EXPECT_EQ(c.cause, outcome.cause);
+      EXPECT_EQ(c.error_name, outcome.name);
+    }
+  }
+  EXPECT_FALSE(scratch::Exists(folder.Path("only\\nul")));
+}
+
+TEST(ComputeFileDigest, VerbatimPathsAreOpenedAndNamedAsWritten) {
+  scratch::Folder folder;
+  scratch::MakeFolder(folder.Path("sub"));
+  scratch::WriteBytes(folder.Path("a.txt"), "abc");
+  const std::string verbatim = "\\\\?\\" + folder.Full();
+  EXPECT_EQ(kAbcDigest, Digest(verbatim + "\\a.txt").digest);
+  // Each would name a.txt if the path were normalised: the name is the path tried.
+  const struct {
+    std::string path;
+    FileErrorCause cause;
+    const char* reason;
+  } cases[] = {
+      {verbatim + "\\a.txt.", FileErrorCause::NotFound, " was not found."},
+      {verbatim + "\\a.txt ", FileErrorCause::NotFound, " was not found."},
+      {verbatim + "\\sub\\..\\a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+      {verbatim + "\\.\\a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+      {verbatim + "/a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome outcome = Digest(c.path);
+    EXPECT_TRUE(outcome.file_error) << "hashed " << outcome.digest;
+    EXPECT_EQ(c.cause, outcome.cause);
+    EXPECT_EQ(c.path + c.reason, outcome.text);
+  }
+}
+#endif
 
 }  // namespace

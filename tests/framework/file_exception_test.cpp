@@ -205,8 +205,54 @@ TEST(CFileException, LongNameIsShortenedInItsMiddleAndTheReasonStaysWhole) {
 TEST(CFileException, SmallBuffersHoldWhatFits) {
   EXPECT_EQ("Acc", Text(C::AccessDenied, "n", 4));
   EXPECT_EQ("", Text(C::AccessDenied, "n", 1));
-  EXPECT_EQ("", Text(C::NotFound, "\xC3\xBC", 2));  // half a character is dropped
-  EXPECT_EQ("\xC3\xBC", Text(C::NotFound, "\xC3\xBC", 3));
+  // Part of a character is dropped, whichever of its bytes the cut falls after.
+  const struct {
+    const char* name;
+    unsigned size;
+    const char* text;
+  } cases[] = {
+      {"\xC3\xBC", 2, ""},
+      {"\xC3\xBC", 3, "\xC3\xBC"},
+      {"\xE6\x97\xA5", 2, ""},
+      {"\xE6\x97\xA5", 3, ""},
+      {"\xE6\x97\xA5", 4, "\xE6\x97\xA5"},
+      {"a\xE6\x97\xA5", 4, "a"},
+      {"\xF0\x9F\x98\x80", 2, ""},
+      {"\xF0\x9F\x98\x80", 3, ""},
+      {"\xF0\x9F\x98\x80", 4, ""},
+      {"\xF0\x9F\x98\x80", 5, "\xF0\x9F\x98\x80"},
+      {"ab\xF0\x9F\x98\x80", 5, "ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, Text(C::NotFound, c.name, c.size)) << c.name << " in " << c.size;
+  }
+}
+
+TEST(CFileException, RoomForTheReasonAndTheDotsAloneKeepsTheReason) {
+  // "Access to " and " was denied." are 22 bytes: with "..." and the terminator, 26.
+  const std::string latin = "/" + std::string(600, 'a') + "z";
+  std::string cjk;
+  while (cjk.size() < 600) cjk += "\xE6\x97\xA5";
+  const struct {
+    const std::string& name;
+    unsigned size;
+    std::string text;
+  } cases[] = {
+      {latin, 26, "Access to ... was denied."},
+      {latin, 27, "Access to /... was denied."},
+      {latin, 28, "Access to /...z was denied."},
+      // Up to two bytes for each end: no room for a whole character.
+      {cjk, 26, "Access to ... was denied."},
+      {cjk, 28, "Access to ... was denied."},
+      {cjk, 30, "Access to ... was denied."},
+      {cjk, 31, "Access to \xE6\x97\xA5... was denied."},
+      {cjk, 32, "Access to \xE6\x97\xA5...\xE6\x97\xA5 was denied."},
+      // Without room for the dots the text is cut, as any text that does not fit.
+      {latin, 25, "Access to /" + std::string(13, 'a')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, Text(C::AccessDenied, c.name.c_str(), c.size)) << c.size << " bytes";
+  }
 }
 
 }  // namespace

@@ -22,9 +22,12 @@ TEST(Utf16Length, CountsCodeUnitsOfEachKindOfSequence) {
       {"stray continuation bytes count one each", "\x80\xBF", 2},
       {"a lead byte cut short counts one, the next character its own", "\xE6\x97x", 3},
       {"overlong forms are bytes", "\xC0\xAF\xE0\x80\xAF", 5},
+      {"overlong four-byte forms are bytes", "\xF0\x80\x80\x80\xF0\x8F\xBF\xBF", 8},
       {"encoded surrogates are bytes", "\xED\xA0\x80", 3},
       {"beyond U+10FFFF is bytes", "\xF4\x90\x80\x80", 4},
       {"bytes that never lead", "\xF5\xFF", 2},
+      {"F5 to F7 lead nothing, even before continuation bytes",
+       "\xF5\x80\x80\x80\xF6\x90\x80\x80\xF7\xBF\xBF\xBF", 12},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.units, Utf16Length(c.text.c_str())) << c.what;

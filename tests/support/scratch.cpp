@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,11 +32,32 @@ std::string CurrentFolder() {
 namespace {
 
 #ifdef _WIN32
-// `path` in the "\\?\" form, which names exactly the file given: no device names, no length
-// limit. Made by joining text, so that a device name never reaches a full-path call.
+// `full` without its "." and ".." components, resolved as text as Windows does.
+std::string WithoutDotComponents(const std::string& full) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = full.find('\\', start);
+    const std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (parts.size() > 1) parts.pop_back();  // never the drive
+    } else if (part != ".") {
+      parts.push_back(part);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "\\") + part;
+  return joined;
+}
+
+// `path` in the "\\?\" form, which names exactly the file given, "." and ".." resolved: no
+// device names, trailing dots and spaces kept, no length limit. Made by joining text, so that a
+// device name never reaches a full-path call.
 std::wstring Literal(const std::string& path) {
   const bool absolute = path.size() > 2 && path[1] == ':' && path[2] == '\\';
-  const std::string full = absolute ? path : CurrentFolder() + '\\' + path;
+  const std::string full = WithoutDotComponents(absolute ? path : CurrentFolder() + '\\' + path);
   std::wstring wide(full.size() + 1, L'\0');
   int n =
       MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, wide.data(), static_cast<int>(wide.size()));

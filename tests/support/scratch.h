@@ -35,7 +35,8 @@ class Folder {
 };
 
 // These name exactly the file given, whatever its name or length: on Windows a name such as
-// "nul.txt" is a file here, never a device. Paths are relative to the current folder or absolute.
+// "nul.txt" or "nul." is a file here, never a device, and only "." and ".." are resolved (as
+// text). Paths are relative to the current folder or absolute.
 
 // Whether anything (a file, a folder, a dangling link) has that name.
 bool Exists(const std::string& path);
