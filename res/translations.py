@@ -9,6 +9,7 @@ framework/texts.inc. Writes the review table docs/translations.md, or checks tha
 The end-to-end tests read the languages through this module too (languages())."""
 
 import glob
+import json
 import os
 import re
 import sys
@@ -34,14 +35,14 @@ TEXTS = [
 
 
 def defines(path):
-    """The numeric and string #defines of a header."""
+    """The #define lines of a header: numbers as int, quoted texts as str."""
     names = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             match = re.match(r'\s*#define\s+(\w+)\s+("(?:[^"\\]|\\.)*"|\d+)', line)
             if match:
                 name, value = match.groups()
-                names[name] = value[1:-1] if value.startswith('"') else int(value)
+                names[name] = json.loads(value) if value.startswith('"') else int(value)
     return names
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Takes the screenshots of HashDrop in other languages that the README shows: for each language
+"""Takes the screenshots of HashDrop in its languages that the README shows: for each language
 and display scale below, the dialog after a drop, and the box that a dropped folder brings up,
 under a window manager on a private virtual display.
 
@@ -19,7 +19,7 @@ from harness import Probe, Program, Session, poll, window_manager  # noqa: E402
 
 # (file name part, LANG) at each scale.
 SHOTS = {
-    96: [("de", "de_DE.UTF-8"), ("fr", "fr_FR.UTF-8"), ("ru", "ru_RU.UTF-8"),
+    96: [("en", "C.UTF-8"), ("de", "de_DE.UTF-8"), ("fr", "fr_FR.UTF-8"), ("ru", "ru_RU.UTF-8"),
          ("ja", "ja_JP.UTF-8"), ("zh-Hant", "zh_TW.UTF-8")],
     192: [("de", "de_DE.UTF-8"), ("ja", "ja_JP.UTF-8")],
 }

@@ -17,9 +17,9 @@ import contextlib
 import json
 import os
 import queue
-import re
 import shlex
 import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -30,20 +30,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SESSION = os.path.join(REPO, "tests", "wine", "session.sh")
 
+sys.path.insert(0, os.path.join(REPO, "res"))
+from translations import defines  # noqa: E402
 
-def read_resource_h(path=os.path.join(REPO, "shell", "resource.h")):
-    """The #define lines of a resource header: numbers as int, quoted texts as str."""
-    names = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            match = re.match(r'\s*#define\s+(\w+)\s+("(?:[^"\\]|\\.)*"|\d+)', line)
-            if match:
-                name, value = match.groups()
-                names[name] = json.loads(value) if value.startswith('"') else int(value)
-    return names
-
-
-RESOURCE = read_resource_h()
+# The caption, the field id and the first field text, from the one place that names them.
+RESOURCE = defines(os.path.join(REPO, "shell", "resource.h"))
 CAPTION = RESOURCE["HASH_DIALOG_CAPTION"]
 PLACEHOLDER = RESOURCE["HASH_PLACEHOLDER_TEXT"]
 

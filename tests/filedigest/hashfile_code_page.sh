@@ -12,21 +12,16 @@ emulator=("$(readlink -f "${1:?no emulator}")" "${@:2}")
 export LANG=C.UTF-8
 unset LC_ALL
 
-work=$(mktemp -d "$PWD/hashfile-code-page.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(readlink -f "$0")")/script_support.sh"
+scratch hashfile-code-page
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# Runs a program with the arguments; sets out, err (Wine's own notices dropped, CRs removed,
-# read in the code page named by $encoding: the narrow bytes of the program) and status.
+# Runs a program with the arguments (see run_program), its output read in the code page named by
+# $encoding: the narrow bytes of the program.
 encoding=UTF-8
 run() {
-  status=0
-  timeout 60 "${emulator[@]}" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
-  out=$(tr -d '\r' <"$work/stdout" | iconv -f "$encoding" -t UTF-8)
-  err=$(tr -d '\r' <"$work/stderr" | grep -av '^wine: ' | iconv -f "$encoding" -t UTF-8 || true)
+  run_program "$@"
+  out=$(printf '%s' "$out" | iconv -f "$encoding" -t UTF-8)
+  err=$(printf '%s' "$err" | iconv -f "$encoding" -t UTF-8 || true)
 }
 
 digest() { printf '0x%s' "$(md5sum <"$1" | cut -c1-32 | tr a-f A-F)"; }
@@ -83,5 +78,5 @@ run ../hashfile.exe 'é.txt'
 [[ "$out" != *"$(digest ../A/é.txt)"* ]] || fail "the file in the look-alike folder was hashed"
 cd ..
 
-if ((failures)); then exit 1; fi
+finish
 echo "hashfile under code page 1252: all checks passed"

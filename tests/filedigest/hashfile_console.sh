@@ -15,13 +15,9 @@ eval "$("$session" env "$state")"
 export LANG=C.UTF-8
 unset LC_ALL
 
-work=$(mktemp -d "$PWD/hashfile-console.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(readlink -f "$0")")/script_support.sh"
+scratch hashfile-console
 wine_work=$(printf 'Z:%s' "$work" | tr / '\\')
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 printf 'unicode' >'ü Ж.bin'
 digest=0x$(md5sum <'ü Ж.bin' | cut -c1-32 | tr a-f A-F)
@@ -44,5 +40,5 @@ timeout 60 wine "$hashfile" 'ü Ж.bin' 'missing ü Ж.txt' >stdout 2>stderr || 
 [ "$(tr -d '\r' <stderr | grep -av '^wine: ')" = "$missing was not found." ] ||
   fail "to a file: errors [$(cat stderr)]"
 
-if ((failures)); then exit 1; fi
+finish
 echo "hashfile on a console: all checks passed"

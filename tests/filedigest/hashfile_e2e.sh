@@ -7,21 +7,11 @@ hashfile=$(readlink -f "${1:?usage: hashfile_e2e.sh HASHFILE [EMULATOR...]}")
 shift
 emulator=("$@")
 
-work=$(mktemp -d "$PWD/hashfile-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(readlink -f "$0")")/script_support.sh"
+scratch hashfile-e2e
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# Runs hashfile with the arguments; sets out, err (Wine's own notices dropped, CRs removed) and
-# status. A run that hangs is ended after a minute (status 124).
-run() {
-  status=0
-  timeout 60 "${emulator[@]}" "$hashfile" "$@" >stdout 2>stderr || status=$?
-  out=$(tr -d '\r' <stdout)
-  err=$(tr -d '\r' <stderr | grep -v '^wine: ' || true)
-}
+# Runs hashfile with the arguments (see run_program).
+run() { run_program "$hashfile" "$@"; }
 
 # The full path as the program shows it: under Wine as Windows makes it; natively the current
 # folder, "/" and the path as given, since the kernel resolves the path itself.
@@ -185,5 +175,5 @@ run
 [ "$status" -eq 2 ] || fail "exit status $status without arguments, want 2"
 [[ "$err" == usage:* ]] || fail "no usage text: [$err]"
 
-if ((failures)); then exit 1; fi
+finish
 echo "hashfile end to end: all checks passed"

@@ -8,19 +8,10 @@ program=$(readlink -f "${1:?usage: hashfile_out_of_memory.sh PROGRAM [EMULATOR..
 shift
 emulator=("$@")
 
-work=$(mktemp -d "$PWD/hashfile-oom.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(readlink -f "$0")")/script_support.sh"
+scratch hashfile-oom
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-run() {
-  status=0
-  timeout 60 "${emulator[@]}" "$program" "$@" >stdout 2>stderr || status=$?
-  out=$(tr -d '\r' <stdout)
-  err=$(tr -d '\r' <stderr | grep -v '^wine: ' || true)
-}
+run() { run_program "$program" "$@"; }
 
 printf abc >abc
 abc=0x900150983CD24FB0D6963F7D28E17F72
@@ -37,5 +28,5 @@ run missing abc missing-too
 Out of memory." ] || fail "without memory: errors [$err], want two lines of Out of memory."
 [ "$status" -eq 1 ] || fail "without memory: exit status $status, want 1"
 
-if ((failures)); then exit 1; fi
+finish
 echo "hashfile out of memory: all checks passed"
