@@ -1,15 +1,17 @@
 """The real HashDrop.exe in each of its languages under Wine, where the user's language follows
 LANG: for every locale that a language file of res/lang/ names (regional ones included, and an
 untranslated one that must get English), the label, the field's first text, the boxes for a folder
-and for a missing file, and a digest in the one form that every language shares."""
+and for a missing file, and a digest in the one form that every language shares. hashfile.exe,
+which scripts read, speaks English under every locale."""
 
 import os
+import subprocess
 import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from harness import REPO, ProgramTestCase, md5sum, unix_to_wine  # noqa: E402
+from harness import REPO, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
 from test_drops import Files  # noqa: E402
 
 sys.path.insert(0, os.path.join(REPO, "res"))
@@ -36,6 +38,21 @@ class Languages(ProgramTestCase):
             for locale in language.locales:
                 with self.subTest(language=language.name, locale=locale):
                     self.check(language, locale, english)
+
+    def test_hashfile_speaks_english_under_every_locale(self):
+        hashfile = from_env("HASHDROP_HASHFILE")
+        english = translations.languages()[0].text(NOT_FOUND).replace(
+            "%1", unix_to_wine(self.missing))
+        for language in translations.languages():
+            locale = language.locales[0]
+            with self.subTest(locale=locale):
+                run = subprocess.run(["wine", hashfile, unix_to_wine(self.missing)],
+                                     env={**self.session.env, "LANG": locale},
+                                     capture_output=True, timeout=60)
+                errors = [line for line in run.stderr.decode("utf-8").splitlines()
+                          if not line.startswith("wine: ")]
+                self.assertEqual([english], errors, "hashfile.exe under LANG=%s" % locale)
+                self.assertEqual(1, run.returncode)
 
     def check(self, language, locale, english):
         program = self.start(env={"LANG": locale})
