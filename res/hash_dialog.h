@@ -7,6 +7,8 @@
 
 #include "shell/resource.h"
 
+// Resource-script statements, not C: left as written.
+// clang-format off
 #define HASH_DIALOG_TEMPLATE(label, label_width)                                                 \
   IDD_HASH_DIALOG DIALOGEX 0, 0, 256, 27, 0                                                       \
   STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS \
@@ -19,3 +21,4 @@
             WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_READONLY | ES_AUTOHSCROLL, \
             11 + label_width, 7, 238 - label_width, 14                                            \
   END
+// clang-format on

@@ -22,7 +22,7 @@ MESSAGE_MAP_ON_DROPFILES()
 MESSAGE_MAP_END()
 
 CHashDlg::CHashDlg(CWnd* parent) : CDialog(IDD_HASH_DIALOG, parent) {
-  // In the user's language; the English text should the string table lack it.
+  // In the user's language, or in English when the string table has no such text.
   if (!m_strHash.LoadText(IDS_HASH_PLACEHOLDER)) m_strHash = HASH_PLACEHOLDER_TEXT;
 }
 

@@ -115,8 +115,8 @@ TEST(Layout, EveryTextIsWholeInEveryLanguage) {
     RECT client;
     GetClientRect(label, &client);
     SIZE need = TextSize(label, label_text);
-    EXPECT_LE(need.cx, client.right) << "label \"" << Utf8(label_text) << "\" needs " << need.cx
-                                     << " px, has " << client.right;
+    EXPECT_LE(need.cx, client.right)
+        << "label \"" << Utf8(label_text) << "\" needs " << need.cx << " px, has " << client.right;
     EXPECT_LE(need.cy, client.bottom) << "label \"" << Utf8(label_text) << "\" needs " << need.cy
                                       << " px high, has " << client.bottom;
 
