@@ -91,3 +91,11 @@ std::string Utf8(const std::wstring& wide) {
                       nullptr, nullptr);
   return text;
 }
+
+std::wstring Utf16(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                  wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(units > 0 ? units : 0));
+  return wide;
+}

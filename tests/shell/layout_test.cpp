@@ -18,14 +18,6 @@ namespace {
 
 constexpr DWORD kStyleOffset = 12;  // of the style word in an extended dialog template
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                  wide.data(), static_cast<int>(wide.size()));
-  wide.resize(static_cast<std::size_t>(units > 0 ? units : 0));
-  return wide;
-}
-
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 // The size of `text` in the font of control `control`.
@@ -125,7 +117,7 @@ TEST(Layout, EveryTextIsWholeInEveryLanguage) {
     SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
     const std::string placeholder = StringIn(module, language, IDS_HASH_PLACEHOLDER);
     EXPECT_FALSE(placeholder.empty());
-    for (const std::wstring& text : {Wide(placeholder), WidestDigest(field)}) {
+    for (const std::wstring& text : {Utf16(placeholder), WidestDigest(field)}) {
       SIZE size = TextSize(field, text);
       EXPECT_LE(size.cx, format.right - format.left)
           << "field text \"" << Utf8(text) << "\" needs " << size.cx << " px, has "
