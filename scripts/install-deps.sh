@@ -12,6 +12,8 @@ packages=(
   openbox                                        # title bars in the run command's screenshot
   fonts-wine fonts-wqy-microhei                  # Tahoma for the dialog font, a CJK face
   locales-all                                    # every locale, so that LANG picks Wine's language
+  xclip pcmanfm                                  # X clipboard sources for the paste tests
+  osslsigncode                                   # Authenticode signing of the release
   time
 )
 
