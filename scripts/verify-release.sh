@@ -23,7 +23,7 @@ archive=$1
 [ -f "$archive" ] || fail "not a release archive (not a file): $archive"
 archive=$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")
 
-scratch=$(mktemp -d /tmp/hashdrop-verify.XXXXXX)
+scratch=$(mktemp -d -t hashdrop-verify.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
