@@ -204,8 +204,24 @@ def changed(archive, name, folder):
     return copy
 
 
-def verify(archive):
-    return run([VERIFY, archive], env={"HASHDROP_VERIFY_TREE": TREE})
+def verify(archive, tree=TREE):
+    env = dict(os.environ, HASHDROP_VERIFY_TREE=tree) if tree else {
+        k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}
+    done = subprocess.run([VERIFY, archive], capture_output=True, text=True, timeout=300, env=env)
+    outputs.append(done.stdout + done.stderr)
+    return done
+
+
+def with_commit(archive, commit, copy):
+    """A copy of the archive whose BUILDINFO names another commit."""
+    with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
+        for info in z.infolist():
+            data = z.read(info)
+            if info.filename.endswith("/BUILDINFO"):
+                data = b"".join(b"Commit: %s\n" % commit.encode() if l.startswith(b"Commit: ")
+                                else l for l in data.splitlines(True))
+            out.writestr(info, data)
+    return copy
 
 
 class VerifyRelease(unittest.TestCase):
@@ -271,24 +287,21 @@ class VerifyRelease(unittest.TestCase):
         plain = os.path.join(self.folder, "plain.zip")
         with zipfile.ZipFile(plain, "w") as z:
             z.writestr("HashDrop-1.0-win64/readme.txt", "no BUILDINFO")
-        stranger = os.path.join(self.folder, "stranger.zip")
-        with zipfile.ZipFile(ARCHIVE) as z, zipfile.ZipFile(stranger, "w") as out:
-            for info in z.infolist():
-                data = z.read(info)
-                if info.filename.endswith("/BUILDINFO"):
-                    data = b"".join(b"Commit: " + b"0123456789" * 4 + b"\n"
-                                    if l.startswith(b"Commit: ") else l
-                                    for l in data.splitlines(True))
-                out.writestr(info, data)
+        stranger = with_commit(ARCHIVE, "0123456789" * 4,
+                               os.path.join(self.folder, "stranger.zip"))
+        head = subprocess.run(["git", "-C", REPO, "rev-parse", "HEAD"], check=True,
+                              capture_output=True, text=True).stdout.strip()
+        dirty = with_commit(ARCHIVE, head + "-dirty", os.path.join(self.folder, "dirty.zip"))
         missing = os.path.join(self.folder, "missing.zip")
-        for path, words in ((missing, "no such file: " + missing),
-                            (text, "not a release archive"),
-                            (plain, "not a release archive"),
-                            (self.folder, "not a release archive"),
-                            (stranger, "commit " + "0123456789" * 4 + " (BUILDINFO of "
-                             + stranger + ") is not in the repository")):
+        for path, words, tree in ((missing, "no such file: " + missing, TREE),
+                                  (text, "not a release archive", TREE),
+                                  (plain, "not a release archive", TREE),
+                                  (self.folder, "not a release archive", TREE),
+                                  (stranger, "commit " + "0123456789" * 4 + " (BUILDINFO of "
+                                   + stranger + ") is not in the repository", TREE),
+                                  (dirty, "built from uncommitted changes to " + head, None)):
             with self.subTest(argument=os.path.basename(path)):
-                done = verify(path)
+                done = verify(path, tree)
                 self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
                 self.assertEqual(done.stdout, "")
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
@@ -322,6 +335,30 @@ class SigningErrors(unittest.TestCase):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         self.attempt(lambda cert: [SIGN, "sign", cert, TREE, folder], folder)
+
+    def test_release_sh_signs_only_a_committed_tree(self):
+        # A repository of the three scripts that release.sh runs first: committed, release.sh
+        # goes on to the next, missing one; with a change, it stops at the tree.
+        copy = os.path.join(WORK, "release-repository")
+        shutil.rmtree(copy, ignore_errors=True)
+        for name in ("scripts/release.sh", "cmake/release_sign.sh", "cmake/buildinfo.sh"):
+            os.makedirs(os.path.join(copy, os.path.dirname(name)), exist_ok=True)
+            shutil.copy2(os.path.join(REPO, name), os.path.join(copy, name))
+        git = ["git", "-C", copy, "-c", "user.name=test", "-c", "user.email=test@invalid"]
+        for command in (["init", "-q"], ["add", "-A"], ["commit", "-q", "-m", "scripts"]):
+            subprocess.run(git + command, check=True, capture_output=True, timeout=60)
+        env = {"HASHDROP_SIGN_PASSWORD": PASSWORD}
+        release = [os.path.join(copy, "scripts", "release.sh"), "--sign",
+                   os.path.join(KEYS, "signer.pfx")]
+        clean = run(release, env=env, cwd=copy)
+        self.assertNotEqual(clean.returncode, 0)
+        self.assertIn("install-deps.sh", clean.stderr)
+        with open(os.path.join(copy, "new.txt"), "w") as f:
+            f.write("not committed\n")
+        dirty = run(release, env=env, cwd=copy)
+        self.assertEqual((dirty.returncode, dirty.stderr.count("\n")), (1, 1), dirty.stderr)
+        self.assertIn("the tree differs from its commit", dirty.stderr)
+        self.assertFalse(os.path.exists(os.path.join(copy, "build")))
 
     def test_release_sh_stops_before_building(self):
         # A copy of the two scripts alone, which could build nothing: an error past the
