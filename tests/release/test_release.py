@@ -22,8 +22,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum  # noqa: E402
-from test_drops import denied  # noqa: E402
+from harness import ProgramTestCase, from_env  # noqa: E402
+from released_program import drop_failing_drop_and_escape  # noqa: E402
 
 sys.path.insert(0, os.path.join(REPO, "res"))
 import translations  # noqa: E402
@@ -37,7 +37,6 @@ TOOLCHAIN = ("g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix", "mingw-
              "binutils-mingw-w64-x86-64", "cmake", "cmake-data", "make",
              "gcc-mingw-w64-x86-64-win32", "zlib1g")
 MAX_HASHDROP_BYTES = 240_000  # 219,648 with 14 languages, whose resources take 24 KB of it
-EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 VERSION = from_env("HASHDROP_VERSION")
@@ -152,26 +151,7 @@ class Archive(unittest.TestCase):
 
 class ArchiveHashDrop(ProgramTestCase):
     def test_drop_failing_drop_and_escape(self):
-        files = os.path.join(self.artifacts, "release-drops")
-        shutil.rmtree(files, ignore_errors=True)
-        folder = os.path.join(files, "a folder")
-        os.makedirs(folder)
-        sample = os.path.join(files, "sample.txt")
-        with open(sample, "wb") as f:
-            f.write(b"A file dropped on the released program.\n")
-
-        program = self.start()
-        self.assertEqual(program.text(), PLACEHOLDER)
-        got = program.drop_and_settle(sample)
-        self.assertEqual((got.field, got.boxes), (md5sum(sample), []))
-        got = program.drop_and_settle(folder)
-        self.assertEqual(got.field, md5sum(sample))
-        self.assertEqual([(b["title"], b["text"]) for b in got.boxes],
-                         [("HashDrop", denied(folder))])
-        program.focus_keyboard()
-        program.keys("Escape")
-        self.assertTrue(program.wait_exit(EXIT_TIMEOUT),
-                        "expected the program to end within %d s after Escape" % EXIT_TIMEOUT)
+        drop_failing_drop_and_escape(self, "release-drops")
 
 
 class ArchiveHashfile(unittest.TestCase):

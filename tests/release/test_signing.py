@@ -23,13 +23,13 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum  # noqa: E402
+from harness import ProgramTestCase, from_env, md5sum  # noqa: E402
+from released_program import drop_failing_drop_and_escape  # noqa: E402
 
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
 FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # name order
 SIGN = os.path.join(REPO, "cmake", "release_sign.sh")
 VERIFY = os.path.join(REPO, "scripts", "verify-release.sh")
-EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 TREE = from_env("HASHDROP_BUILD_DIR")
@@ -163,18 +163,8 @@ class SignedArchive(unittest.TestCase):
 
 
 class SignedHashDrop(ProgramTestCase):
-    def test_drop_and_escape(self):
-        sample = os.path.join(WORK, "signed-drop.txt")
-        with open(sample, "wb") as f:
-            f.write(b"A file dropped on the signed program.\n")
-        program = self.start()
-        self.assertEqual(program.text(), PLACEHOLDER)
-        got = program.drop_and_settle(sample)
-        self.assertEqual((got.field, got.boxes), (md5sum(sample), []))
-        program.focus_keyboard()
-        program.keys("Escape")
-        self.assertTrue(program.wait_exit(EXIT_TIMEOUT),
-                        "expected the program to end within %d s after Escape" % EXIT_TIMEOUT)
+    def test_drop_failing_drop_and_escape(self):
+        drop_failing_drop_and_escape(self, "signed-drops")
 
 
 class SignedHashfile(unittest.TestCase):
