@@ -5,7 +5,8 @@
 # archive's programs, and compares every file with the rebuild's, byte for byte. One line per
 # file says "same" or "differs"; toolchain packages whose versions differ from BUILDINFO's are
 # named, since a different compiler gives different bytes without any tampering. The exit status
-# is 0 only when every file is the same, 1 when one differs, 2 for a bad argument.
+# is 0 only when every file is the same, 1 when one differs, 2 when it cannot check (a bad
+# argument, a failed rebuild).
 #
 # Usage: verify-release.sh ARCHIVE.zip
 # HASHDROP_VERIFY_TREE=DIR compares with the release tree already built in DIR instead of a fresh

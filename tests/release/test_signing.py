@@ -326,6 +326,21 @@ class SigningErrors(unittest.TestCase):
         os.makedirs(folder)
         self.attempt(lambda cert: [SIGN, "sign", cert, TREE, folder], folder)
 
+    def test_an_unreachable_timestamp_server(self):
+        # No network here: a port where nothing listens stands for a timestamp server that
+        # cannot be reached. A real timestamp has never been tried on these machines.
+        folder = os.path.join(WORK, "timestamp")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        url = "http://127.0.0.1:9/"
+        done = run([SIGN, "sign", os.path.join(KEYS, "signer.pfx"), TREE, folder, url],
+                   env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("could not sign shell/HashDrop.exe", done.stderr)
+        self.assertIn(url, done.stderr)
+        self.assertNotIn(PASSWORD, done.stdout + done.stderr)
+        self.assertEqual(os.listdir(folder), [])
+
     def test_release_sh_signs_only_a_committed_tree(self):
         # A repository of the three scripts that release.sh runs first: committed, release.sh
         # goes on to the next, missing one; with a change, it stops at the tree.
