@@ -1,5 +1,5 @@
-# The release: HashDrop.exe and hashfile.exe with the read-me and their SHA-256 sums in
-# HashDrop-<version>-win64.zip, made by the `release` target of a Release tree (the
+# The release: HashDrop.exe and hashfile.exe with the read-me, BUILDINFO and their SHA-256 sums
+# in HashDrop-<version>-win64.zip, made by the `release` target of a Release tree (the
 # windows-release preset; scripts/release.sh). The same source gives the same archive, byte for
 # byte, whichever folder it is built in and whenever.
 if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
@@ -25,15 +25,29 @@ if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
   cmake_language(DEFER CALL add_dependencies HashDrop commit_time)
   cmake_language(DEFER CALL add_dependencies hashfile commit_time)
 
+  # What built the release: the commit (marked when the tree differs from it), its date, and the
+  # Debian packages of every tool that the build runs. Written on every build, since neither a
+  # change of the tree nor of a package touches a file that the build knows.
+  set(buildinfo ${CMAKE_BINARY_DIR}/BUILDINFO)
+  add_custom_target(buildinfo
+    COMMAND ${at_commit_time} ${CMAKE_CURRENT_LIST_DIR}/buildinfo.sh write ${buildinfo}.new
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER}
+            ${CMAKE_RC_COMPILER} ${CMAKE_COMMAND} ${CMAKE_ROOT}/Modules/CMakeRCInformation.cmake
+            ${CMAKE_MAKE_PROGRAM} /usr/bin/python3
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${buildinfo}.new ${buildinfo}
+    BYPRODUCTS ${buildinfo}
+    VERBATIM)
+
   set(HASHDROP_RELEASE_ARCHIVE ${CMAKE_BINARY_DIR}/HashDrop-${PROJECT_VERSION}-win64.zip)
   add_custom_command(OUTPUT ${HASHDROP_RELEASE_ARCHIVE}
     COMMAND ${at_commit_time} /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
             ${HASHDROP_RELEASE_ARCHIVE}
             $<TARGET_FILE:HashDrop> $<TARGET_FILE:hashfile> ${CMAKE_BINARY_DIR}/res/readme.txt
-    DEPENDS HashDrop hashfile ${CMAKE_BINARY_DIR}/res/readme.txt ${commit_time}
+            ${buildinfo}
+    DEPENDS HashDrop hashfile ${CMAKE_BINARY_DIR}/res/readme.txt ${commit_time} ${buildinfo}
             ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
     COMMENT "Packing ${HASHDROP_RELEASE_ARCHIVE}"
     VERBATIM)
   add_custom_target(release DEPENDS ${HASHDROP_RELEASE_ARCHIVE})
-  add_dependencies(release commit_time)
+  add_dependencies(release commit_time buildinfo)
 endif()

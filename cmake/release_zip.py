@@ -7,6 +7,7 @@ SOURCE_DATE_EPOCH (at_commit_time.sh sets it to the commit's time). Modes are fi
 folders and programs, 0644 for the rest), whatever the build's umask.
 
 Usage: SOURCE_DATE_EPOCH=SECONDS release_zip.py ARCHIVE.zip FILE...
+       release_zip.py --sums FILE...   (prints the SHA256SUMS that the archive of FILEs holds)
 """
 import hashlib
 import os
@@ -30,13 +31,8 @@ def entry(name, date, mode):
     return info
 
 
-def main():
-    if len(sys.argv) < 3 or not os.environ.get("SOURCE_DATE_EPOCH"):
-        sys.exit(__doc__)
-    archive, paths = sys.argv[1], sys.argv[2:]
-    date = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), ZIP_EPOCH))[:6]
-    top = os.path.basename(archive)[: -len(".zip")] + "/"
-
+def read_with_sums(paths):
+    """The files by name, and SHA256SUMS: the sum of each, in name order."""
     files = {}
     for path in paths:
         with open(path, "rb") as f:
@@ -46,6 +42,19 @@ def main():
     files["SHA256SUMS"] = "".join(
         "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
         for name, data in sorted(files.items())).encode()
+    return files
+
+
+def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == "--sums":
+        sys.stdout.buffer.write(read_with_sums(sys.argv[2:])["SHA256SUMS"])
+        return
+    if len(sys.argv) < 3 or not os.environ.get("SOURCE_DATE_EPOCH"):
+        sys.exit(__doc__)
+    archive, paths = sys.argv[1], sys.argv[2:]
+    date = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), ZIP_EPOCH))[:6]
+    top = os.path.basename(archive)[: -len(".zip")] + "/"
+    files = read_with_sums(paths)
 
     partial = archive + ".part"
     with zipfile.ZipFile(partial, "w", compresslevel=9) as z:

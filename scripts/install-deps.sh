@@ -14,6 +14,7 @@ packages=(
   locales-all                                    # every locale, so that LANG picks Wine's language
   xclip pcmanfm                                  # X clipboard sources for the paste tests
   osslsigncode                                   # Authenticode signing of the release
+  git                                            # the release's commit, and its rebuild to check it
   time
 )
 

@@ -3,8 +3,40 @@
 # SHA-256 and the size of each file in it. The same commit gives the same archive, byte for byte:
 # its dates come from the commit (SOURCE_DATE_EPOCH, or the last commit's time when unset; see
 # cmake/at_commit_time.sh). The build's own output goes to standard error.
+#
+# Usage: release.sh [--sign CERT.pfx [--timestamp URL]]
+#   --sign       also makes HashDrop-<version>-win64-signed.zip, its programs signed with the
+#                certificate and key of CERT.pfx, whose password is HASHDROP_SIGN_PASSWORD (never
+#                an argument: every user can read a command line); the unsigned archive is the
+#                same either way. Only a tree that is its commit is signed: anyone can then
+#                rebuild what was signed (scripts/verify-release.sh).
+#   --timestamp  adds an RFC 3161 timestamp from that server, so that the signature outlives
+#                the certificate
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+fail() {
+  echo "release.sh: $*" >&2
+  exit 1
+}
+cert="" url=""
+while (($#)); do
+  case $1 in
+    --sign) (($# > 1)) || fail "--sign needs a certificate (.pfx)"; cert=$2 && shift 2 ;;
+    --timestamp) (($# > 1)) || fail "--timestamp needs a URL"; url=$2 && shift 2 ;;
+    *) fail "unknown argument $1 (usage: release.sh [--sign CERT.pfx [--timestamp URL]])" ;;
+  esac
+done
+[ -z "$url" ] || [ -n "$cert" ] || fail "--timestamp goes with --sign"
+# Everything that would stop the signing is checked before a minute's build.
+if [ -n "$cert" ]; then
+  cmake/release_sign.sh check "$cert"
+  case $(cmake/buildinfo.sh commit .) in
+    none) fail "the source is no git checkout: a signed release must name its commit" ;;
+    *-dirty) fail "the tree differs from its commit (git status): commit first, so that what is signed can be rebuilt from its commit" ;;
+  esac
+fi
+
 bash scripts/install-deps.sh >&2
 
 tree=build/windows-release
@@ -26,3 +58,8 @@ for e in zipfile.ZipFile(sys.argv[1]).infolist():
         print("%-13s %d bytes" % (e.filename.split("/")[-1] + ":", e.file_size))
 PY
 echo "built in:     $seconds s"
+if [ -n "$cert" ]; then
+  signed=$(cmake/release_sign.sh sign "$cert" "$PWD/$tree" "" "$url")
+  echo "signed:       $signed"
+  echo "sha256:       $(sha256sum "$signed" | cut -d' ' -f1)"
+fi

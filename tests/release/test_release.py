@@ -22,16 +22,21 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum  # noqa: E402
-from test_drops import denied  # noqa: E402
+from harness import ProgramTestCase, from_env  # noqa: E402
+from released_program import drop_failing_drop_and_escape  # noqa: E402
 
 sys.path.insert(0, os.path.join(REPO, "res"))
 import translations  # noqa: E402
 
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
-FILES = ("HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # in name order
+FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # name order
+# Packages whose versions decide the programs' and the archive's bytes: the compilers and their
+# libraries, the Windows headers and import libraries, the linker and resource compiler, the
+# build tools, the resource compiler's preprocessor, and the packer's Python and zlib.
+TOOLCHAIN = ("g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev",
+             "binutils-mingw-w64-x86-64", "cmake", "cmake-data", "make",
+             "gcc-mingw-w64-x86-64-win32", "zlib1g")
 MAX_HASHDROP_BYTES = 240_000  # 219,648 with 14 languages, whose resources take 24 KB of it
-EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 VERSION = from_env("HASHDROP_VERSION")
@@ -73,7 +78,8 @@ class Archive(unittest.TestCase):
                          {when[:5] + (when.tm_sec - when.tm_sec % 2,)})
         modes = {e.filename.rsplit("/", 1)[-1]: e.external_attr >> 16 for e in entries}
         self.assertEqual(modes, {"": 0o40755, "HashDrop.exe": 0o100755, "hashfile.exe": 0o100755,
-                                 "SHA256SUMS": 0o100644, "readme.txt": 0o100644})
+                                 "BUILDINFO": 0o100644, "SHA256SUMS": 0o100644,
+                                 "readme.txt": 0o100644})
 
     def test_sha256sum_checks_every_other_file(self):
         checked = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=UNPACKED,
@@ -86,8 +92,31 @@ class Archive(unittest.TestCase):
         text = read("readme.txt").decode("ascii")
         self.assertTrue(text.startswith("HashDrop %s\r\n" % VERSION), text[:40])
         self.assertNotIn("\n", text.replace("\r\n", ""), "expected Windows line ends only")
-        for word in PROGRAMS + ("sha256sum -c SHA256SUMS", "Get-FileHash"):
+        for word in PROGRAMS + ("sha256sum -c SHA256SUMS", "Get-FileHash", "BUILDINFO",
+                                "scripts/verify-release.sh"):
             self.assertIn(word, text)
+
+    def test_buildinfo_names_the_commit_the_date_and_the_toolchain(self):
+        text = read("BUILDINFO").decode("ascii")
+        fields = dict(l.split(": ", 1) for l in text.splitlines() if ": " in l)
+        git = ["git", "-C", REPO]
+        head = subprocess.run(git + ["rev-parse", "HEAD"], check=True, capture_output=True,
+                              text=True).stdout.strip()
+        changes = subprocess.run(git + ["status", "--porcelain"], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertEqual(fields["Commit"], head + ("-dirty" if changes else ""))
+        self.assertEqual(fields["Source-Date-Epoch"], str(commit_time()))
+        self.assertEqual(fields["Version"], VERSION)
+        packages = dict(l.strip().rstrip(",")[:-1].split(" (= ") for l in text.splitlines()
+                        if l.startswith(" "))
+        python = subprocess.run(["dpkg-query", "-S", os.path.realpath("/usr/bin/python3")],
+                                check=True, capture_output=True, text=True).stdout.split(":")[0]
+        for package in TOOLCHAIN + (python,):
+            version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], check=True,
+                                     capture_output=True, text=True).stdout
+            self.assertEqual(packages.get(package), version, "package %s" % package)
+        for name in ("HASHDROP_SOURCE_DIR", "HASHDROP_BUILD_DIR"):
+            self.assertNotIn(from_env(name), text)
 
     def test_readme_lists_every_language(self):
         text = " ".join(read("readme.txt").decode("ascii").split())
@@ -122,26 +151,7 @@ class Archive(unittest.TestCase):
 
 class ArchiveHashDrop(ProgramTestCase):
     def test_drop_failing_drop_and_escape(self):
-        files = os.path.join(self.artifacts, "release-drops")
-        shutil.rmtree(files, ignore_errors=True)
-        folder = os.path.join(files, "a folder")
-        os.makedirs(folder)
-        sample = os.path.join(files, "sample.txt")
-        with open(sample, "wb") as f:
-            f.write(b"A file dropped on the released program.\n")
-
-        program = self.start()
-        self.assertEqual(program.text(), PLACEHOLDER)
-        got = program.drop_and_settle(sample)
-        self.assertEqual((got.field, got.boxes), (md5sum(sample), []))
-        got = program.drop_and_settle(folder)
-        self.assertEqual(got.field, md5sum(sample))
-        self.assertEqual([(b["title"], b["text"]) for b in got.boxes],
-                         [("HashDrop", denied(folder))])
-        program.focus_keyboard()
-        program.keys("Escape")
-        self.assertTrue(program.wait_exit(EXIT_TIMEOUT),
-                        "expected the program to end within %d s after Escape" % EXIT_TIMEOUT)
+        drop_failing_drop_and_escape(self, "release-drops")
 
 
 class ArchiveHashfile(unittest.TestCase):

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Signs a built release's programs with Authenticode (SHA-256) and packs them with the signed
+# read-me, BUILDINFO and their sums in HashDrop-<version>-win64-signed.zip, beside the unsigned
+# archive, which stays as it is. The certificate's password comes from HASHDROP_SIGN_PASSWORD
+# only: it reaches osslsigncode through a file that only this user can read, in a private folder
+# removed on exit, never through a command line, which every user of the machine can read.
+# A failure leaves no signed archive, whole or in part.
+#
+# Usage: HASHDROP_SIGN_PASSWORD=... release_sign.sh check CERT.pfx
+#          exits 0 when CERT.pfx opens with the password, else says why in one line
+#        HASHDROP_SIGN_PASSWORD=... release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]
+#          signs the programs of the release tree TREE (build/windows-release) into OUTDIR
+#          (TREE when not given), with an RFC 3161 timestamp from TIMESTAMP_URL when given
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "release_sign.sh: $*" >&2
+  exit 1
+}
+
+private=$(mktemp -d /tmp/hashdrop-sign.XXXXXX)
+partial=""
+trap 'rm -rf "$private" $partial' EXIT
+trap 'exit 1' HUP INT TERM
+
+# The password, in a mode-600 file that osslsigncode reads (printf is the shell's own: no
+# command line holds it).
+password_file() {
+  [ -n "${HASHDROP_SIGN_PASSWORD+set}" ] || fail "HASHDROP_SIGN_PASSWORD is not set"
+  (umask 077 && printf '%s' "$HASHDROP_SIGN_PASSWORD" >"$private/password")
+  echo "$private/password"
+}
+
+check() {
+  local cert=$1 password
+  [ -f "$cert" ] || fail "no such certificate: $cert"
+  password=$(password_file)
+  # OpenSSL 3 opens older PKCS#12 files (RC2, 3DES) only with its legacy algorithms.
+  openssl pkcs12 -in "$cert" -noout -passin "file:$password" >/dev/null 2>&1 ||
+    openssl pkcs12 -legacy -in "$cert" -noout -passin "file:$password" >/dev/null 2>&1 ||
+    fail "cannot open $cert with HASHDROP_SIGN_PASSWORD: wrong password, or not a PKCS#12 (.pfx) file"
+}
+
+sign() {
+  local cert=$1 tree=$2 out=${3:-$2} url=${4:-}
+  check "$cert"
+  local unsigned
+  unsigned=$(ls "$tree"/HashDrop-*-win64.zip 2>/dev/null) || fail "no release archive in $tree"
+  local signed=$out/$(basename "${unsigned%.zip}")-signed.zip
+  [ -d "$out" ] || fail "no such folder: $out"
+  rm -f "$signed"
+  partial="$signed.part"
+
+  local program timestamp=()
+  [ -z "$url" ] || timestamp=(-ts "$url")
+  mkdir "$private/files"
+  for program in shell/HashDrop.exe filedigest/hashfile.exe; do
+    osslsigncode sign -pkcs12 "$cert" -readpass "$private/password" -h sha256 \
+      -n HashDrop "${timestamp[@]}" -in "$tree/$program" \
+      -out "$private/files/$(basename "$program")" >"$private/log" 2>&1 || {
+      grep -v '^Failed$' "$private/log" | head -n 3 >&2
+      fail "could not sign $program"
+    }
+  done
+  cp "$tree/res/readme-signed.txt" "$private/files/readme.txt"
+  cp "$tree/BUILDINFO" "$private/files/BUILDINFO"
+  # The packer writes the archive whole or not at all.
+  SOURCE_DATE_EPOCH=$(cat "$tree/commit_time") /usr/bin/python3 "$here/release_zip.py" \
+    "$signed" "$private"/files/*
+  echo "$signed"
+}
+
+case ${1:-} in
+  check) check "${2:?usage: release_sign.sh check CERT.pfx}" ;;
+  sign) sign "${2:?usage: release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]}" "${3:?TREE}" "${4:-}" "${5:-}" ;;
+  *) fail "usage: release_sign.sh check CERT.pfx | release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]" ;;
+esac
