@@ -38,7 +38,7 @@ class CFile {
 
   // Opens the existing file `path` for reading; `flags` must be modeRead | shareDenyWrite |
   // modeNoTruncate | typeBinary. The stored name becomes the full path: on Windows as Windows
-  // makes it (a "\\?\" path as written), on POSIX the current folder, "/" and the path as
+  // makes it (a "\\?\" or "\??\" path as written), on POSIX the current folder, "/" and the path as
   // given, which the kernel resolves itself (see file_os.h). On failure returns
   // false and, when `error` is given, fills it in: the cause for the OS error, that error code,
   // and the stored full path. An empty path, one of kMaxPath UTF-16 code units or more, or one
