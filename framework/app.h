@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "framework/message_map.h"
+#include "framework/narrow_text.h"
 #include "framework/path_limits.h"
 
 class CException;
@@ -70,10 +71,13 @@ int AfxMessageBox(const char* text, UINT type = MB_OK);
 // The module whose resources (templates, strings) the framework loads: the executable.
 HINSTANCE AfxGetResourceHandle();
 
-// Writes the application name for the executable path `module_path` into `name`: the final
-// path component without its extension (from its last "."), at most size - 1 bytes. Writes
-// nothing when `size` is 0 or less.
-void AppNameFromModulePath(const char* module_path, char* name, int size);
+// Writes the application name for the executable path `module_path`, narrow text in
+// `code_page`, into `name`: the final path component without its extension (from its last
+// "."), its whole characters in at most size - 1 bytes. Writes nothing when `size` is 0 or
+// less. The path is read character by character: in a double-byte code page the second byte of
+// a character can be a "\".
+void AppNameFromModulePath(const char* module_path, char* name, int size,
+                           unsigned code_page = NarrowCodePage());
 
 // The framework's main function: error mode, application name, InitApplication, InitInstance,
 // then the message loop or (when InitInstance returned FALSE) straight to ExitInstance.

@@ -110,19 +110,29 @@ int AfxMessageBox(const char* text, UINT type) {
 
 HINSTANCE AfxGetResourceHandle() { return GetModuleHandleA(nullptr); }
 
-void AppNameFromModulePath(const char* module_path, char* name, int size) {
+void AppNameFromModulePath(const char* module_path, char* name, int size, unsigned code_page) {
   // No room even for the terminator: nothing can be written.
   if (name == nullptr || size <= 0) return;
   if (module_path == nullptr) module_path = "";
-  const char* start = module_path;
-  for (const char* p = module_path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') start = p + 1;
+  const std::size_t path_length = std::strlen(module_path);
+  std::size_t start = 0, end = path_length;
+  for (std::size_t at = 0; at < path_length;) {
+    const std::size_t next = at + CharacterLength(module_path + at, path_length - at, code_page);
+    const char c = module_path[at];
+    if (next == at + 1 && (c == '\\' || c == '/' || c == ':')) {
+      start = next;
+      end = path_length;
+    } else if (next == at + 1 && c == '.') {
+      end = at;
+    }
+    at = next;
   }
-  const char* end = std::strrchr(start, '.');
-  if (end == nullptr) end = start + std::strlen(start);
-  int length = static_cast<int>(end - start);
-  if (length > size - 1) length = size - 1;
-  std::memcpy(name, start, length);
+  std::size_t length = end - start;
+  if (length > static_cast<std::size_t>(size) - 1) {
+    length =
+        CharacterStart(module_path + start, length, static_cast<std::size_t>(size) - 1, code_page);
+  }
+  std::memcpy(name, module_path + start, length);
   name[length] = '\0';
 }
 

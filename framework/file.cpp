@@ -10,7 +10,7 @@
 
 namespace {
 
-CFileOsCalls g_calls = {file_os::Read, file_os::Close};
+CFileOsCalls g_calls = {file_os::Read, file_os::Close, file_os::Open};
 
 }  // namespace
 
@@ -18,6 +18,7 @@ CFileOsCalls SetCFileOsCalls(CFileOsCalls calls) {
   CFileOsCalls previous = g_calls;
   g_calls.read = calls.read ? calls.read : file_os::Read;
   g_calls.close = calls.close ? calls.close : file_os::Close;
+  g_calls.open = calls.open ? calls.open : file_os::Open;
   return previous;
 }
 
@@ -43,7 +44,7 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
   }
   m_strFileName = full.name;
 
-  long os_error = file_os::OpenExisting(path, full, &m_hFile);
+  long os_error = file_os::OpenExisting(path, full, g_calls.open, &m_hFile);
   if (os_error != 0) {
     m_hFile = hFileNull;
     if (error != nullptr)

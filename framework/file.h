@@ -21,9 +21,11 @@ class CFile {
   };
 
 #ifdef _WIN32
-  using Handle = void*;  // a Win32 HANDLE
+  using Handle = void*;    // a Win32 HANDLE
+  using OsChar = wchar_t;  // a character of the names that CreateFileW takes
 #else
-  using Handle = int;  // a file descriptor
+  using Handle = int;   // a file descriptor
+  using OsChar = char;  // a byte of the names that open() takes
 #endif
   static const Handle hFileNull;  // no file held
 
@@ -36,7 +38,7 @@ class CFile {
 
   // Opens the existing file `path` for reading; `flags` must be modeRead | shareDenyWrite |
   // modeNoTruncate | typeBinary. The stored name becomes the full path: on Windows as Windows
-  // makes it (a "\\?\" path as written), on POSIX the current folder, "/" and the path as
+  // makes it (a "\\?\" or "\??\" path as written), on POSIX the current folder, "/" and the path as
   // given, which the kernel resolves itself (see file_os.h). On failure returns
   // false and, when `error` is given, fills it in: the cause for the OS error, that error code,
   // and the stored full path. An empty path, one of kMaxPath UTF-16 code units or more, or one
@@ -56,12 +58,16 @@ class CFile {
   CString m_strFileName;
 };
 
-// Test seam at the OS-call boundary: the read and close calls that CFile makes. Tests swap
-// them to produce failures the platform cannot produce on demand (a read failing mid-file, a
-// failing close). Each returns 0 on success, else the OS error code (Win32 or errno).
+// Test seam at the OS-call boundary: the open, read and close calls that CFile makes. Tests
+// swap them to produce failures the platform cannot produce on demand (a read failing mid-file,
+// a failing close), or to see the name that reaches the OS where the platform cannot show what
+// the OS would do with it. Each returns 0 on success, else the OS error code (Win32 or errno).
 struct CFileOsCalls {
   long (*read)(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered);
   long (*close)(CFile::Handle handle);
+  // Opens the existing file `name`, exactly as the OS call takes it (CreateFileW's name, or
+  // open()'s), for reading while others may read but not write it.
+  long (*open)(const CFile::OsChar* name, CFile::Handle* handle) = nullptr;
 };
 // Installs `calls` and returns the previous ones. A null member, as for the allocator seam,
 // means the platform's own call, so {} restores the defaults.

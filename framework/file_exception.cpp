@@ -4,6 +4,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
+#include "framework/narrow_text.h"
 #include "framework/text_ids.h"
 
 namespace {
@@ -96,54 +97,37 @@ constexpr CodeCause kWin32Causes[] = {
     {38, FileErrorCause::EndOfFile},          // ERROR_HANDLE_EOF
 };
 
-// Writes a text into a fixed buffer, keeping the first `size - 1` bytes and remembering the
-// first byte that did not fit, so the cut can be moved back to a character boundary.
+// Writes texts in `code_page` into a fixed buffer, keeping the whole characters that fit in its
+// first `size - 1` bytes: from the first that does not, nothing more is written.
 class BoundedWriter {
  public:
-  BoundedWriter(char* buffer, unsigned size) : m_buffer(buffer), m_limit(size - 1) {}
+  BoundedWriter(char* buffer, unsigned size, unsigned code_page)
+      : m_buffer(buffer), m_limit(size - 1), m_codePage(code_page) {}
 
   void Put(const char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-      if (m_length < m_limit) {
-        m_buffer[m_length++] = text[i];
-      } else {
-        if (!m_cut) m_firstDropped = static_cast<unsigned char>(text[i]);
-        m_cut = true;
-        return;
-      }
+    if (m_cut) return;
+    std::size_t fits = length;
+    if (length > m_limit - m_length) {
+      fits = CharacterStart(text, length, m_limit - m_length, m_codePage);
+      m_cut = true;
     }
+    std::memcpy(m_buffer + m_length, text, fits);
+    m_length += fits;
   }
 
-  // Terminates the text. When the cut fell inside a UTF-8 sequence (the first dropped byte
-  // continues a character), the partial character is dropped too.
-  void Finish() {
-    if (m_cut && (m_firstDropped & 0xC0) == 0x80) {
-      std::size_t continuation = 0;
-      while (continuation < 3 && continuation < m_length &&
-             (static_cast<unsigned char>(m_buffer[m_length - 1 - continuation]) & 0xC0) == 0x80) {
-        ++continuation;
-      }
-      std::size_t lead = m_length - continuation;  // index of the would-be lead byte + 1
-      if (lead > 0 && static_cast<unsigned char>(m_buffer[lead - 1]) >= 0xC0) {
-        m_length = lead - 1;
-      }
-      // Otherwise the bytes are not UTF-8 at all; a byte-wise cut is all we can do.
-    }
-    m_buffer[m_length] = '\0';
-  }
+  // Terminates the text.
+  void Finish() { m_buffer[m_length] = '\0'; }
 
  private:
   char* m_buffer;
   std::size_t m_limit;
+  unsigned m_codePage;
   std::size_t m_length = 0;
   bool m_cut = false;
-  unsigned char m_firstDropped = 0;
 };
 
 constexpr char kEllipsis[] = "...";
 constexpr std::size_t kEllipsisLength = sizeof kEllipsis - 1;
-
-bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // A name shown as its first `head` bytes, "..." and the bytes from `tail_start` on; shown
 // whole when `head` is `tail_start`.
@@ -152,15 +136,13 @@ struct NameParts {
   std::size_t tail_start;
 };
 
-// The parts of a name of `length` bytes that fit in `budget` bytes with "..." between them:
-// as much of its start as of its end, neither cut inside a UTF-8 character.
-NameParts ShortenInTheMiddle(const char* name, std::size_t length, std::size_t budget) {
+// The parts of a name of `length` bytes in `code_page` that fit in `budget` bytes with "..."
+// between them: as much of its start as of its end, neither cut inside a character.
+NameParts ShortenInTheMiddle(const char* name, std::size_t length, std::size_t budget,
+                             unsigned code_page) {
   const std::size_t keep = budget - kEllipsisLength;
-  std::size_t head = keep - keep / 2;
-  std::size_t tail_start = length - keep / 2;
-  while (head > 0 && IsContinuation(name[head])) --head;
-  while (tail_start < length && IsContinuation(name[tail_start])) ++tail_start;
-  return {head, tail_start};
+  return {CharacterStart(name, length, keep - keep / 2, code_page),
+          NextCharacterStart(name, length, length - keep / 2, code_page)};
 }
 
 }  // namespace
@@ -184,6 +166,8 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
     name = unnamed;
   }
   const std::size_t name_length = std::strlen(name);
+  // The name and the texts are in the narrow code page: they are cut between its characters.
+  const unsigned code_page = NarrowCodePage();
 
   // The template's own bytes and its placeholders.
   std::size_t own = 0, marks = 0;
@@ -198,11 +182,11 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
   const std::size_t room = size - 1;
   NameParts parts = {name_length, name_length};
   if (marks > 0 && own + marks * name_length > room && room >= own + marks * kEllipsisLength) {
-    parts = ShortenInTheMiddle(name, name_length, (room - own) / marks);
+    parts = ShortenInTheMiddle(name, name_length, (room - own) / marks, code_page);
   }
 
   // The name goes in verbatim: it is never scanned for placeholders itself.
-  BoundedWriter out(buffer, size);
+  BoundedWriter out(buffer, size, code_page);
   const char* rest = templ;
   while (const char* mark = std::strstr(rest, "%1")) {
     out.Put(rest, static_cast<std::size_t>(mark - rest));

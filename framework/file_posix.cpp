@@ -39,11 +39,17 @@ bool MakeFullPath(const char* path, FullPath* full) {
   return Utf16Length(full->name, length + path_length) < kMaxPath;
 }
 
-long OpenExisting(const char* path, const FullPath& /*full*/, CFile::Handle* handle) {
+long OpenExisting(const char* path, const FullPath& /*full*/,
+                  long (*open)(const CFile::OsChar* name, CFile::Handle* handle),
+                  CFile::Handle* handle) {
+  return open(path, handle);
+}
+
+long Open(const CFile::OsChar* name, CFile::Handle* handle) {
   // POSIX has no share modes: other processes may still write while we read.
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
 

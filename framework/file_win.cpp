@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 
 #include "framework/code_page_win.h"
 #include "framework/file_os.h"
@@ -31,6 +32,29 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 bool InDeviceNamespace(const wchar_t* path) {
   return IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?') &&
          IsSeparator(path[3]);
+}
+
+// "\\?\..." or "\??\...": a path that Windows passes on as written, without making it full.
+bool IsVerbatim(const wchar_t* path) {
+  return std::wcsncmp(path, L"\\\\?\\", 4) == 0 || std::wcsncmp(path, L"\\??\\", 4) == 0;
+}
+
+// `c` in lower case when it is an ASCII letter: Windows compares the console's names so, and
+// no other letter (not the Turkish capital I with a dot) stands for an "i".
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+// Where the last component of `path` begins, and where it ends as Windows reads it, without
+// its trailing dots and spaces (equal when there is none).
+struct LastName {
+  std::size_t start;
+  std::size_t end;
+};
+LastName LastNameOf(const wchar_t* path) {
+  std::size_t end = std::wcslen(path);
+  std::size_t start = end;
+  while (start > 0 && !IsSeparator(path[start - 1]) && !(start == 2 && path[1] == L':')) --start;
+  while (end > start && (path[end - 1] == L'.' || path[end - 1] == L' ')) --end;
+  return {start, end};
 }
 
 // Characters that make FindFirstFileW match more than the one name: "*" and "?", and the
@@ -72,15 +96,7 @@ bool ApplyVolumeForm(wchar_t* full, wchar_t* last_component) {
 // "con:.txt" name the device, and no file of such a name can be meant) or when the result
 // would not fit.
 bool FileInItsFolder(const wchar_t* path, wchar_t* full) {
-  std::size_t length = std::wcslen(path);
-  std::size_t name_start = length;
-  while (name_start > 0 && !IsSeparator(path[name_start - 1]) &&
-         !(name_start == 2 && path[1] == L':')) {
-    --name_start;
-  }
-  while (length > name_start && (path[length - 1] == L'.' || path[length - 1] == L' ')) {
-    --length;
-  }
+  const auto [name_start, length] = LastNameOf(path);
   if (name_start == length) return false;
   if (std::wmemchr(path + name_start, L':', length - name_start) != nullptr) return false;
 
@@ -104,14 +120,27 @@ bool FileInItsFolder(const wchar_t* path, wchar_t* full) {
 
 }  // namespace
 
+bool NamesTheConsole(const wchar_t* path) {
+  const LastName name = LastNameOf(path);
+  for (const wchar_t* console : {L"conin$", L"conout$"}) {
+    std::size_t i = 0;
+    while (name.start + i < name.end && console[i] != L'\0' &&
+           AsciiLower(path[name.start + i]) == console[i]) {
+      ++i;
+    }
+    if (console[i] == L'\0' && name.start + i == name.end) return true;
+  }
+  return false;
+}
+
 bool MakeFullPath(const char* path, FullPath* full) {
   wchar_t wide_path[kMaxPath];
   wchar_t wide_full[kMaxPath];
   wchar_t* last_component = nullptr;
   if (!WideFromNarrow(path, wide_path, kMaxPath)) return false;
-  // A "\\?\" path is opened exactly as written, trailing dots, "/" and ".." included, so
-  // it is named as written too: a normalised form could name another file.
-  if (std::wcsncmp(wide_path, L"\\\\?\\", 4) == 0) {
+  // A "\\?\" or "\??\" path is opened exactly as written, trailing dots, "/" and ".."
+  // included, so it is named as written too: a normalised form could name another file.
+  if (IsVerbatim(wide_path)) {
     const std::size_t path_length = std::strlen(path);
     if (path_length >= sizeof full->name) return false;
     std::memcpy(full->name, path, path_length + 1);
@@ -121,10 +150,12 @@ bool MakeFullPath(const char* path, FullPath* full) {
   if (length == 0 || length >= kMaxPath) return false;
 
   // A classic device name (NUL, CON, COM1, "aux.txt", ...) makes the full path the device's,
-  // "\\.\NAME". Unless the path asked for the device namespace itself, the file of that name in
-  // its folder is meant.
+  // "\\.\NAME", and the console's names keep the path a file's although CreateFileW opens the
+  // console for them. Unless the path asked for the device namespace itself, the file of that
+  // name in its folder is meant.
   full->bypass_device =
-      std::wcsncmp(wide_full, L"\\\\.\\", 4) == 0 && !InDeviceNamespace(wide_path);
+      (std::wcsncmp(wide_full, L"\\\\.\\", 4) == 0 || NamesTheConsole(wide_path)) &&
+      !InDeviceNamespace(wide_path);
   if (full->bypass_device) {
     if (!FileInItsFolder(wide_path, wide_full)) return false;
   } else if (!ApplyVolumeForm(wide_full, last_component)) {
@@ -133,7 +164,19 @@ bool MakeFullPath(const char* path, FullPath* full) {
   return NarrowFromWide(wide_full, std::wcslen(wide_full), full->name, sizeof full->name);
 }
 
-long OpenExisting(const char* path, const FullPath& full, CFile::Handle* handle) {
+long Open(const CFile::OsChar* name, CFile::Handle* handle) {
+  // Read access; others may read but not write (shareDenyWrite); an existing file only.
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
+  HANDLE opened = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return static_cast<long>(GetLastError());
+  *handle = opened;
+  return 0;
+}
+
+long OpenExisting(const char* path, const FullPath& full,
+                  long (*open)(const CFile::OsChar* name, CFile::Handle* handle),
+                  CFile::Handle* handle) {
   // The "\\?\" form takes the path as it stands, device names included. "\\?\UNC\" begins a
   // UNC path in that form.
   wchar_t target[kMaxPath + 8];
@@ -149,14 +192,7 @@ long OpenExisting(const char* path, const FullPath& full, CFile::Handle* handle)
     converted = WideFromNarrow(path, target, kMaxPath);
   }
   if (!converted) return ERROR_FILENAME_EXCED_RANGE;
-
-  // Read access; others may read but not write (shareDenyWrite); an existing file only.
-  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
-  HANDLE opened = CreateFileW(target, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return static_cast<long>(GetLastError());
-  *handle = opened;
-  return 0;
+  return open(target, handle);
 }
 
 }  // namespace file_os

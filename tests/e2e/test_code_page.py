@@ -1,7 +1,9 @@
 """Real drops on a copy of HashDrop.exe as Windows before 10 version 1903 runs it: that Windows
 ignores the manifest's UTF-8 code page, and the copy, whose manifest lacks the entry, runs with
 the ANSI code page (1252 here). A name that 1252 cannot hold is reported as the invalid path it
-is there, and the look-alike file beside it is never hashed; a name it holds is hashed."""
+is there, and the look-alike file beside it is never hashed; a name it holds is hashed. On a
+Japanese system (code page 932) a path of kanji is counted in UTF-16 units, and a long name's
+report is cut between its two-byte characters."""
 
 import os
 import shutil
@@ -10,24 +12,28 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
-from test_drops import Files  # noqa: E402
+from harness import REPO, PLACEHOLDER, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
+from test_drops import Files, write  # noqa: E402
+
+sys.path.insert(0, os.path.join(REPO, "res"))
+import translations  # noqa: E402
 
 
 def invalid_path(wine_path):
     return "%s contains an invalid path." % wine_path
 
 
-class CodePage1252(ProgramTestCase):
+class StrippedCopies(ProgramTestCase):
+    """Copies of the programs without the manifest's UTF-8 code page."""
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.tool = from_env("HASHDROP_MANIFEST_TOOL")
-        cls.files = Files(os.path.join(cls.artifacts, "code-page-files"))
 
-    def tool_run(self, exe, *args):
-        return subprocess.run(["wine", exe, *args], env=self.session.env, capture_output=True,
-                              text=True, timeout=60)
+    def tool_run(self, exe, *args, env=None):
+        return subprocess.run(["wine", exe, *args], env={**self.session.env, **(env or {})},
+                              capture_output=True, text=True, timeout=60)
 
     def stripped_copy(self, exe, name):
         """A copy of exe in the artifacts whose manifest lacks the UTF-8 code page."""
@@ -37,6 +43,13 @@ class CodePage1252(ProgramTestCase):
         done = self.tool_run(self.tool, "strip", unix_to_wine(copy))
         self.assertEqual(0, done.returncode, "stripping %s: %s" % (copy, done.stderr))
         return copy
+
+
+class CodePage1252(StrippedCopies):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.files = Files(os.path.join(cls.artifacts, "code-page-files"))
 
     def test_a_copy_without_the_utf8_entry_runs_with_code_page_1252(self):
         self.assertEqual("65001", self.tool_run(self.tool, "acp").stdout.strip())
@@ -72,6 +85,48 @@ class CodePage1252(ProgramTestCase):
             got = program.drop_and_settle(path)
             self.assertEqual(md5sum(path), got.field, path)
             self.assertEqual([], got.boxes, path)
+
+
+class CodePage932(StrippedCopies):
+    JAPANESE = {"LANG": "ja_JP.UTF-8"}
+
+    def test_kanji_paths_are_counted_in_units_and_long_names_cut_between_characters(self):
+        files = Files(os.path.join(self.artifacts, "code-page-932-files"))
+        acp = self.stripped_copy(self.tool, "acp.exe")
+        self.assertEqual("932", self.tool_run(acp, "acp", env=self.JAPANESE).stdout.strip())
+
+        # 136 kanji, 表 (95 5C: its second byte a "\\") among them: 272 bytes in code page 932,
+        # but 136 UTF-16 units.
+        def kanji(count):
+            return "".join("日本語表現"[i % 5] for i in range(count))
+
+        deep = os.path.join(files.root, kanji(40), kanji(40), kanji(40))
+        os.makedirs(deep)
+        kanji_file = write(os.path.join(deep, kanji(16) + ".txt"), b"a file deep in kanji\n")
+        # A name of katakana ア (83 41: its second byte an "A") over the path limit.
+        long_folder = os.path.join(files.root, *["ア" * 80] * 3)
+        os.makedirs(long_folder)
+        long_name = os.path.join(long_folder, "ア" * 80 + ".txt")
+
+        program = self.start(self.stripped_copy(self.exe, "HashDrop.exe"), env=self.JAPANESE)
+        got = program.drop_and_settle(kanji_file)
+        self.assertEqual(md5sum(kanji_file), got.field, repr(got))
+        self.assertEqual([], got.boxes)
+
+        got = program.drop_and_settle(long_name)
+        japanese = next(lang for lang in translations.languages() if lang.code == "ja")
+        before, after = japanese.text("IDS_FILE_ERROR_FIRST + 3").split("%1")
+        name = unix_to_wine(long_name)
+        self.assertEqual(1, len(got.boxes), repr(got))
+        text = got.boxes[0]["text"]
+        self.assertTrue(text.startswith(before) and text.endswith(after),
+                        "expected the reason %r around the name, got %r" % (after, text))
+        head, dots, tail = text[len(before):len(text) - len(after)].partition("...")
+        self.assertEqual("...", dots, text)
+        self.assertTrue(head and name.startswith(head), "expected the name's start, got %r" % head)
+        self.assertTrue(tail and name.endswith(tail), "expected the name's end, got %r" % tail)
+        self.assertGreaterEqual(len(text.encode("cp932")), 511 - 2, "as much as fits: %r" % text)
+        self.assertEqual(md5sum(kanji_file), got.field, "the field keeps its text")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 # hashfile.exe where Windows ignores the manifest's UTF-8 code page (before Windows 10 version
 # 1903): a copy without that entry runs with the ANSI code page, 1252 here. A name that 1252
 # cannot hold is refused as an invalid path and the look-alike file beside it is not hashed; a
-# name that it holds is hashed. Usage: hashfile_code_page.sh HASHFILE MANIFEST_TOOL EMULATOR...
+# name that it holds is hashed. Then code page 932 (Japanese): a path of two-byte characters is
+# counted in UTF-16 units, and a long name's report is cut between its characters. Usage: hashfile_code_page.sh HASHFILE MANIFEST_TOOL EMULATOR...
 set -euo pipefail
 hashfile=$(readlink -f "${1:?usage: hashfile_code_page.sh HASHFILE MANIFEST_TOOL EMULATOR...}")
 tool=$(readlink -f "${2:?usage: hashfile_code_page.sh HASHFILE MANIFEST_TOOL EMULATOR...}")
@@ -78,5 +79,65 @@ run ../hashfile.exe 'é.txt'
 [[ "$out" != *"$(digest ../A/é.txt)"* ]] || fail "the file in the look-alike folder was hashed"
 cd ..
 
+# A Japanese system before Windows 10 version 1903: code page 932, where a kanji or katakana takes
+# two bytes (and the second can be a "\" or a letter) but one UTF-16 unit of the path limit.
+# The session sets C.UTF-8 for every program: here, its environment with a Japanese locale.
+cat >japanese.sh <<EOF
+#!/usr/bin/env bash
+eval "\$('$(dirname "${emulator[0]}")/session.sh' env '${emulator[1]}')"
+LANG=ja_JP.UTF-8 exec wine "\$@"
+EOF
+chmod +x japanese.sh
+emulator=("$work/japanese.sh")
+run_program ./acp.exe acp
+[ "$out" = 932 ] || fail "LANG=ja_JP.UTF-8: a stripped copy runs with code page [$out], want 932"
+encoding=CP932
+
+# Folders of 40 kanji, 40 and 40, and a file of 16: 136 kanji, 272 bytes in code page 932 but
+# 136 units, so far under 260 units even with the folder that holds them.
+kanji() { # COUNT: that many kanji, among them 表 (95 5C in code page 932)
+  local text='' i
+  for ((i = 0; i < $1; i++)); do text+=${kanji_cycle[i % 5]}; done
+  printf '%s' "$text"
+}
+kanji_cycle=(日 本 語 表 現)
+deep="$(kanji 40)/$(kanji 40)/$(kanji 40)"
+mkdir -p "$deep"
+printf 'a file deep in kanji' >"$deep/$(kanji 16).txt"
+relative=$(printf '%s' "$deep/$(kanji 16).txt" | tr / '\\')
+run ./hashfile.exe "$relative" "$wine_folder\\$relative"
+want="$(digest "$deep/$(kanji 16).txt")"
+[ "$out" = "$want
+$want" ] || fail "code page 932: digests [$out] [$err], want the file's twice"
+[ "$status" -eq 0 ] || fail "code page 932: exit status $status for the kanji path"
+
+# A missing name of 300 katakana ア (83 41: its second byte an "A"), over the path limit: its
+# report is shortened in the middle, on whole characters, and says why. Read as code page 932
+# strictly, byte for byte as written.
+long_name=$(printf 'ア%.0s' $(seq 300))
+run_program ./hashfile.exe "$long_name"
+[ "$status" -eq 1 ] || fail "code page 932: exit status $status for the long name, want 1"
+tr -d '\r' <"$work/stderr" | grep -av '^wine: ' >report.txt || true
+python3 - "$long_name" report.txt <<'PYTHON' || fail "code page 932: the long name's report"
+import sys
+
+name, report = sys.argv[1], open(sys.argv[2], "rb").read()
+reason = " contains an invalid path.\n"
+try:
+    text = report.decode("cp932")
+except UnicodeDecodeError as error:
+    sys.exit(f"FAIL: not code page 932 text: {error}: {report!r}")
+if len(report) - 1 > 511:
+    sys.exit(f"FAIL: expected at most 511 bytes, got {len(report) - 1}")
+head, dots, rest = text.partition("...")
+if not dots or not rest.endswith(reason):
+    sys.exit(f"FAIL: expected start...end{reason!r}, got {text!r}")
+tail = rest[: -len(reason)]
+if not (head and name.startswith(head) and tail and name.endswith(tail)):
+    sys.exit(f"FAIL: expected the name's own start and end, got {head!r} ... {tail!r}")
+if len(report) - 1 < 511 - 2:
+    sys.exit(f"FAIL: expected as much of the name as fits, got {len(report) - 1} bytes")
+PYTHON
+
 finish
-echo "hashfile under code page 1252: all checks passed"
+echo "hashfile under code pages 1252 and 932: all checks passed"

@@ -12,12 +12,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "filedigest/file_digest.h"
 #include "framework/exceptions.h"
+#include "framework/file_os.h"
 #include "framework/path_limits.h"
 #include "tests/support/raised.h"
 #include "tests/support/scratch.h"
+#include "tests/support/seams.h"
 #include "tests/support/utf8.h"
 
 namespace {
@@ -196,9 +199,10 @@ TEST(ComputeFileDigest, NamesWithWildcardsAreNamedAsGiven) {
 TEST(ComputeFileDigest, FilesNamedLikeDevicesAreHashedAsThoseFiles) {
   scratch::Folder folder;
   scratch::MakeFolder(folder.Path("empty"));
-  const char* names[] = {"nul.txt",  "NUL.TXT", "nul",      "con",      "CON.txt", "prn",
-                         "Prn.log",  "aux.txt", "AUX",      "com1.txt", "COM1",    "com9.dat",
-                         "lpt1.txt", "LPT9",    "lpt3.x.y", "conin$",   "clock$"};
+  const char* names[] = {"nul.txt", "NUL.TXT",  "nul",      "con",       "CON.txt",
+                         "prn",     "Prn.log",  "aux.txt",  "AUX",       "com1.txt",
+                         "COM1",    "com9.dat", "lpt1.txt", "LPT9",      "lpt3.x.y",
+                         "conin$",  "clock$",   "CONOUT$",  "conin$.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string path = folder.Path(name);
@@ -269,26 +273,116 @@ TEST(ComputeFileDigest, VerbatimPathsAreOpenedAndNamedAsWritten) {
   scratch::Folder folder;
   scratch::MakeFolder(folder.Path("sub"));
   scratch::WriteBytes(folder.Path("a.txt"), "abc");
-  const std::string verbatim = "\\\\?\\" + folder.Full();
-  EXPECT_EQ(kAbcDigest, Digest(verbatim + "\\a.txt").digest);
-  // Each would name a.txt if the path were normalised: the name is the path tried.
+  // "\\?\" and the NT form "\??\" both reach the file system as written.
+  for (const char* prefix : {"\\\\?\\", "\\??\\"}) {
+    const std::string verbatim = prefix + folder.Full();
+    SCOPED_TRACE(verbatim);
+    EXPECT_EQ(kAbcDigest, Digest(verbatim + "\\a.txt").digest);
+    // Each would name a.txt if the path were normalised: the name is the path tried.
+    const struct {
+      std::string path;
+      FileErrorCause cause;
+      const char* reason;
+    } cases[] = {
+        {verbatim + "\\a.txt.", FileErrorCause::NotFound, " was not found."},
+        {verbatim + "\\a.txt ", FileErrorCause::NotFound, " was not found."},
+        {verbatim + "\\sub\\..\\a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+        {verbatim + "\\.\\a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+        {verbatim + "/a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path);
+      Outcome outcome = Digest(c.path);
+      EXPECT_TRUE(outcome.file_error) << "hashed " << outcome.digest;
+      EXPECT_EQ(c.cause, outcome.cause);
+      EXPECT_EQ(c.path + c.reason, outcome.text);
+    }
+  }
+}
+
+TEST(ComputeFileDigest, ConsoleNamesAreTheBareNamesInAnyCase) {
+  // GetFullPathNameW makes "C:\\dir\\CONIN$" of them on Windows, and so no device: the names
+  // themselves say that CreateFileW would open the console.
+  const struct {
+    const wchar_t* path;
+    bool console;
+  } cases[] = {
+      {L"CONIN$", true},      {L"conout$", true},        {L"CoNiN$", true},
+      {L"CONIN$.", true},     {L"conout$ . ", true},     {L"dir\\CONIN$", true},
+      {L"C:CONOUT$", true},   {L"C:\\dir/conin$", true}, {L"\\\\server\\share\\CONOUT$", true},
+      {L"CONIN$.txt", false}, {L"xconin$", false},       {L"CONIN", false},
+      {L"CONOUT", false},     {L"CONIN$\\", false},      {L"CON", false},
+      {L"CONIN$:", false},    {L"CON\x0130N$", false},   {L"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.console, file_os::NamesTheConsole(c.path)) << testing::PrintToString(c.path);
+  }
+}
+
+// The names that reach CreateFileW, seen through the seam and passed on to the real call.
+struct OpenedNames {
+  static inline std::vector<std::wstring> s_names;
+  static inline CFileOsCalls s_real;
+
+  static long Open(const wchar_t* name, CFile::Handle* handle) {
+    s_names.push_back(name);
+    return s_real.open(name, handle);
+  }
+};
+
+// An ASCII text as UTF-16.
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+TEST(ComputeFileDigest, SeamConsoleNamesReachCreateFileAsFilesInTheirFolder) {
+  // CreateFileW opens the console for "CONIN$" and "CONOUT$", in any case, where Wine opens the
+  // file of that name: what shows here is the name that reaches it, the file's "\\?\" path.
+  scratch::Folder folder;
+  scratch::MakeFolder(folder.Path("empty"));
+  for (const char* name : {"CONIN$", "conout$", "xconin$"}) {
+    scratch::WriteBytes(folder.Path(name), std::string("the file ") + name);
+  }
+  const std::string full = folder.Full();
+  ASSERT_EQ(Wide(full).size(), full.size()) << "an ASCII folder";
   const struct {
     std::string path;
-    FileErrorCause cause;
-    const char* reason;
+    const char* file;    // the file that it names
+    bool in_its_folder;  // reaches CreateFileW by the file's own "\\?\" path, else as given
   } cases[] = {
-      {verbatim + "\\a.txt.", FileErrorCause::NotFound, " was not found."},
-      {verbatim + "\\a.txt ", FileErrorCause::NotFound, " was not found."},
-      {verbatim + "\\sub\\..\\a.txt", FileErrorCause::BadPath, " contains an invalid path."},
-      {verbatim + "\\.\\a.txt", FileErrorCause::BadPath, " contains an invalid path."},
-      {verbatim + "/a.txt", FileErrorCause::BadPath, " contains an invalid path."},
+      {folder.Path("CONIN$"), "CONIN$", true},    {folder.FullPath("conout$"), "conout$", true},
+      {folder.Path("CONIN$."), "CONIN$", true},   {folder.FullPath("conout$ . "), "conout$", true},
+      {folder.Path("xconin$"), "xconin$", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    Outcome outcome = Digest(c.path);
-    EXPECT_TRUE(outcome.file_error) << "hashed " << outcome.digest;
-    EXPECT_EQ(c.cause, outcome.cause);
-    EXPECT_EQ(c.path + c.reason, outcome.text);
+    const std::string expected = LiteralDigest(folder, c.file);
+    Outcome outcome;
+    {
+      support::ScopedFileOsCalls seam({nullptr, nullptr, OpenedNames::Open});
+      OpenedNames::s_real = seam.Previous();
+      OpenedNames::s_names.clear();
+      outcome = DigestOrGiveUp(c.path);
+    }
+    EXPECT_EQ(expected, outcome.digest) << outcome.text;
+    const std::wstring reached =
+        c.in_its_folder ? L"\\\\?\\" + Wide(folder.FullPath(c.file)) : Wide(c.path);
+    EXPECT_EQ(std::vector<std::wstring>{reached}, OpenedNames::s_names);
+  }
+  // A missing one is named by its own full path, and looked for as a file.
+  const struct {
+    const char* given;
+    const char* name;  // as Windows reads it
+  } missing_cases[] = {{"CONIN$", "CONIN$"}, {"CONOUT$ ", "CONOUT$"}, {"conin$..", "conin$"}};
+  for (const auto& c : missing_cases) {
+    SCOPED_TRACE(c.given);
+    support::ScopedFileOsCalls seam({nullptr, nullptr, OpenedNames::Open});
+    OpenedNames::s_real = seam.Previous();
+    OpenedNames::s_names.clear();
+    const std::string missing = folder.Path("empty") + kSep + c.given;
+    const std::string named = folder.FullPath("empty") + kSep + c.name;
+    Outcome outcome = DigestOrGiveUp(missing);
+    EXPECT_EQ(named + " was not found.", outcome.text);
+    EXPECT_EQ(std::vector<std::wstring>{L"\\\\?\\" + Wide(named)}, OpenedNames::s_names);
+    EXPECT_FALSE(scratch::Exists(missing));
   }
 }
 #endif

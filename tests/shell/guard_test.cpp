@@ -162,6 +162,23 @@ TEST(ApplicationName, IsTheModuleFileNameWithoutFolderAndExtension) {
   AppNameFromModulePath("C:\\LongerName.exe", cut, sizeof cut);
   EXPECT_STREQ("Long", cut);
 
+  // In code page 932 the second byte of "\x30BD" (83 5C) and "\x8868" (95 5C) is a "\": no
+  // separator, and a cut keeps whole characters.
+  const struct {
+    const char* path;
+    int size;
+    const char* name;
+  } shift_jis[] = {
+      {"C:\\\x83\x5C\x83\x74\x83\x67\\\x95\x5C.exe", kMaxPathBytes, "\x95\x5C"},
+      {"C:\\\x95\x5C\x95\x5C.exe", 4, "\x95\x5C"},
+      {"C:\\\x95\x5C\x95\x5C.exe", 5, "\x95\x5C\x95\x5C"},
+  };
+  for (const auto& c : shift_jis) {
+    char name[kMaxPathBytes];
+    AppNameFromModulePath(c.path, name, c.size, 932);
+    EXPECT_STREQ(c.name, name) << c.size << " bytes";
+  }
+
   char module[kMaxPathBytes];
   GetModuleFileNameA(nullptr, module, sizeof module);
   char expected[kMaxPathBytes];
