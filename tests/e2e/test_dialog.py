@@ -11,7 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
-    CAPTION, PLACEHOLDER, ProgramTestCase, Session, from_env, md5sum, poll)
+    CAPTION, MARKER_KEYS, MARKER_SELECTION, PLACEHOLDER, ProgramTestCase, Session, from_env,
+    md5sum, poll)
 
 ES_READONLY = 0x0800
 EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
@@ -43,14 +44,9 @@ class Dialog(ProgramTestCase):
     def marker(self, program):
         """Keys whose effect shows in the field's selection, pressed after the keys under test:
         once the selection reads (0, 2), every earlier key has been handled."""
-        program.keys("Home", "shift+Right", "shift+Right")
-        poll(
-            lambda: (lambda s: (s["start"], s["end"]) == (0, 2))(
-                self.probe.ask("selection", program.hwnd)
-            ),
-            10,
-            "the marker keys to select the field's first two characters",
-        )
+        program.keys(*MARKER_KEYS)
+        poll(lambda: program.selection() == MARKER_SELECTION, 10,
+             "the marker keys to select the field's first two characters")
 
     def test_window_is_centred_in_the_work_area(self):
         program = self.start()
@@ -72,6 +68,8 @@ class Dialog(ProgramTestCase):
                          % (field["field"], field["focus"]))
 
     def test_typed_keys_change_nothing(self):
+        # Ctrl+V and Shift+Insert paste files, and with none on the clipboard change nothing.
+        self.probe.ask("clipempty")
         program = self.start()
         program.focus_keyboard()
         program.keys("a", "B", "7", "space", "BackSpace", "Delete", "ctrl+x", "ctrl+v",
