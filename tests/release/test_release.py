@@ -89,6 +89,11 @@ class Archive(unittest.TestCase):
         for word in PROGRAMS + ("sha256sum -c SHA256SUMS", "Get-FileHash"):
             self.assertIn(word, text)
 
+    def test_readme_says_how_to_paste_a_file(self):
+        text = " ".join(read("readme.txt").decode("ascii").split())
+        for words in ("Ctrl+C", "Ctrl+V or Shift+Insert"):
+            self.assertIn(words, text)
+
     def test_readme_lists_every_language(self):
         text = " ".join(read("readme.txt").decode("ascii").split())
         for language in translations.languages():
