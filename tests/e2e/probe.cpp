@@ -596,6 +596,8 @@ std::string Accessible(HWND dialog) {
   static const HRESULT initialized = CoInitialize(nullptr);
   if (FAILED(initialized)) return Fail("CoInitialize failed: " + Hex(initialized));
   IAccessible* object = nullptr;
+  // The interface's id from the header: mingw-w64's oleacc import library has a symbol
+  // IID_IAccessible too, an import stub whose bytes are no GUID.
   HRESULT found =
       AccessibleObjectFromWindow(field, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                  reinterpret_cast<void**>(&object));
