@@ -25,6 +25,11 @@ class CDialog : public CWnd {
   // Ends the modal run with `result` once the current message has been handled.
   void EndDialog(int result);
 
+  // Called by the modal run with each message that it takes from the queue, before the dialog
+  // manager sees it. TRUE means handled: the message goes no further. The base lets every
+  // message through.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+
   MESSAGE_MAP_DECLARE()
 
  protected:

@@ -75,6 +75,7 @@ void CDialog::RunModalLoop() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    if (PreTranslateMessage(&msg)) continue;
     if (!IsDialogMessageA(m_hWnd, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
@@ -102,6 +103,8 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
   BOOL focus_default = OnInitDialog();

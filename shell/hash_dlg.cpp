@@ -1,4 +1,4 @@
-// The main dialog and its drop handler.
+// The main dialog, its drop handler and its paste.
 #include "shell/hash_dlg.h"
 
 #include <shellapi.h>
@@ -6,22 +6,26 @@
 #include <cwchar>
 
 #include "filedigest/file_digest.h"
+#include "framework/app.h"
 #include "framework/code_page_win.h"
 #include "framework/exceptions.h"
 #include "shell/resource.h"
 
 namespace {
 
-// Room for the first dropped path with its terminator.
+// Room for the first dropped or pasted path with its terminator.
 constexpr UINT kDropPathUnits = 2048;
 
 }  // namespace
 
 MESSAGE_MAP_BEGIN(CHashDlg, CDialog)
 MESSAGE_MAP_ON_DROPFILES()
+MESSAGE_MAP_ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
 MESSAGE_MAP_END()
 
-CHashDlg::CHashDlg(CWnd* parent) : CDialog(IDD_HASH_DIALOG, parent) {
+CHashDlg::CHashDlg(CWnd* parent)
+    : CDialog(IDD_HASH_DIALOG, parent),
+      m_hAccelTable(LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
   // In the user's language, or in English when the string table has no such text.
   if (!m_strHash.LoadText(IDS_HASH_PLACEHOLDER)) m_strHash = HASH_PLACEHOLDER_TEXT;
 }
@@ -30,14 +34,40 @@ CHashDlg::~CHashDlg() = default;
 
 void CHashDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, IDC_HASH_EDIT, m_strHash); }
 
+BOOL CHashDlg::PreTranslateMessage(MSG* msg) {
+  if (m_hAccelTable == nullptr || m_hWnd == nullptr) return FALSE;
+  if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return FALSE;
+  return TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg) != 0;
+}
+
 void CHashDlg::OnDropFiles(HDROP drop) {
+  // The drop goes back to the shell before the file is touched.
+  ShowFirstFileDigest(drop, [](HDROP files) { DragFinish(files); });
+}
+
+void CHashDlg::OnEditPaste() {
+  // Text, even text that reads like a path, is no file: only files are pasted. Checked before
+  // opening, so that a clipboard without files is not even opened.
+  if (!IsClipboardFormatAvailable(CF_HDROP)) return;
+  // Another program holding the clipboard open keeps it from us for now: the keys do nothing,
+  // as for an empty clipboard, and can be pressed again.
+  if (!OpenClipboard(m_hWnd)) return;
+  // The handle stays the clipboard's: read, never freed nor changed.
+  HDROP files = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+  if (files == nullptr) {
+    CloseClipboard();
+    return;
+  }
+  ShowFirstFileDigest(files, [](HDROP) { CloseClipboard(); });
+}
+
+void CHashDlg::ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files)) {
   // The first path, up to 2047 UTF-16 units, taken wide and then made narrow: a narrow query
   // would count its buffer in bytes and could cut a name in the middle of a character.
   wchar_t wide_path[kDropPathUnits];
-  const UINT length = DragQueryFileW(drop, 0, wide_path, kDropPathUnits);
-  // The drop goes back to the shell before the file is touched.
-  DragFinish(drop);
-  // A drop without a first path (the shell never sends one) changes nothing.
+  const UINT length = DragQueryFileW(files, 0, wide_path, kDropPathUnits);
+  let_go(files);
+  // Files without a first path (the shell never sends such a drop) change nothing.
   if (length == 0) return;
   // Three bytes a unit hold any path in UTF-8, the widest narrow code page.
   char path[3 * kDropPathUnits];

@@ -1,4 +1,5 @@
-// CHashDlg: the main dialog: a read-only field showing the digest of the last file dropped.
+// CHashDlg: the main dialog: a read-only field showing the digest of the last file dropped or
+// pasted.
 #pragma once
 
 #include "framework/cstring.h"
@@ -21,5 +22,22 @@ class CHashDlg : public CDialog {
   // exception for the message guard to report; the field then keeps its text.
   void OnDropFiles(HDROP drop);
 
+  // ID_EDIT_PASTE (Ctrl+V, Shift+Insert): when the clipboard holds files, shows the digest of the
+  // first as a drop of it would. Any other clipboard, or one that another program holds open,
+  // changes nothing. The clipboard is read, never changed, and is closed again before the file
+  // is opened.
+  void OnEditPaste();
+
+  // Gives the paste keys to the dialog wherever its focus is: the read-only field would take
+  // them as its own paste and ignore them.
+  BOOL PreTranslateMessage(MSG* msg) override;
+
   CString m_strHash;  // the text that the field shows
+
+ private:
+  // Shows the digest of the first file that `files` names. `let_go` hands the files back to
+  // their owner once the path is copied, before the file is touched; it runs in any case.
+  void ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files));
+
+  HACCEL m_hAccelTable;  // IDR_MAINFRAME: the paste keys
 };

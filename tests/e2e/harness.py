@@ -39,6 +39,13 @@ CAPTION = RESOURCE["HASH_DIALOG_CAPTION"]
 PLACEHOLDER = RESOURCE["HASH_PLACEHOLDER_TEXT"]
 
 
+# Keys whose effect shows in the field's selection: pressed after the keys under test, they show
+# that every earlier key has been handled once the field's first two characters are selected.
+MARKER_KEYS = ("Home", "shift+Right", "shift+Right")
+MARKER_SELECTION = (0, 2)
+WS_EX_TOPMOST = 0x00000008  # a system-modal box is kept above all others
+
+
 class Timeout(AssertionError):
     pass
 
@@ -257,6 +264,31 @@ class Program:
         showed, and returns the Outcome."""
         self.drop(*paths, at=at)
         self.settle(timeout)
+        return self.outcome(timeout)
+
+    def paste_and_settle(self, *keys, timeout=60, while_box=None):
+        """Presses keys (a paste) on the focused window, waits until the program has handled
+        them, reads and dismisses every box they brought up, and returns the Outcome.
+        while_box(boxes), if given, runs while the first boxes are up.
+
+        Key presses come in behind posted messages, so a sync alone does not show that they were
+        handled: marker keys follow them, whose selection shows in the field once every earlier
+        key has been handled. A box takes the keys that come after it, so either the marker or a
+        box ends the wait."""
+        self.settle(timeout)  # a sync leaves the caret at 0, unlike the marker's selection
+        self.focus_keyboard()
+        self.keys(*keys, *MARKER_KEYS)
+        poll(lambda: self.boxes() or self.selection() == MARKER_SELECTION, timeout,
+             "the keys %r handled, or a box" % (keys,))
+        self.settle(timeout)
+        if while_box is not None:
+            boxes = self.boxes()
+            if boxes:
+                while_box(boxes)
+        return self.outcome(timeout)
+
+    def outcome(self, timeout=60):
+        """Reads and dismisses every box the program shows, and returns the Outcome."""
         shown = []
         while True:
             boxes = self.boxes()
@@ -267,6 +299,10 @@ class Program:
                 self.dismiss(box)
             self.settle(timeout)
         return Outcome(self.text(), shown)
+
+    def selection(self):
+        answer = self.probe.ask("selection", self.hwnd)
+        return answer["start"], answer["end"]
 
     def focus_keyboard(self):
         """Gives the window the X input focus, so that key presses reach it (no window manager)."""
@@ -319,6 +355,24 @@ class ProgramTestCase(unittest.TestCase):
         program = Program(self.session, self.probe, exe or self.exe, env)
         self.addCleanup(program.kill)
         return program
+
+    def check_boxes(self, program, case, got, title, texts):
+        """The boxes that a file's failure brings up: each text as expected, the program's title,
+        the stop icon, one OK button, owned by the dialog and application-modal."""
+        self.assertEqual(
+            [b["text"] for b in got], texts, "%s: expected boxes %r, got %r" % (case, texts, got)
+        )
+        for box in got:
+            self.assertEqual(box["title"], title, "%s: expected title %r, got %r"
+                             % (case, title, box["title"]))
+            self.assertEqual(box["icon"], "stop", "%s: expected the stop icon, got %r"
+                             % (case, box["icon"]))
+            self.assertEqual([b["id"] for b in box["buttons"]], [1],
+                             "%s: expected one OK button, got %r" % (case, box["buttons"]))
+            self.assertEqual(box["owner"], program.hwnd, "%s: expected the dialog as owner, got %r"
+                             % (case, box["owner"]))
+            self.assertFalse(box["exstyle"] & WS_EX_TOPMOST, "%s: expected an application-modal "
+                             "box, got WS_EX_TOPMOST (system-modal)" % case)
 
 
 @contextlib.contextmanager

@@ -17,13 +17,26 @@
 //   alive PID                 whether the process still runs
 //   hold PATH                 opens PATH for writing, sharing read and write, until "release"
 //   release                   closes every file that "hold" opened
+//   clipfiles PATH<TAB>PATH   puts the paths on the clipboard as files (CF_HDROP), as Explorer's
+//                             Copy does
+//   cliptext TEXT             puts TEXT on the clipboard as text
+//   clipempty                 empties the clipboard
+//   clipboard                 reads the clipboard back: its sequence number, owner, formats,
+//                             files and text, and whether another window holds it open
+//   cliphold / cliprelease    opens the clipboard and keeps it open / closes it again
+//   accessible HWND           what a screen reader learns of the field: its accessible name,
+//                             value and role
 //   quit
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <oleacc.h>
 #include <psapi.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -419,6 +432,195 @@ std::string Release() {
   return "{\"ok\":true}";
 }
 
+// The clipboard's owner: a window of its own thread, which answers the messages that the
+// clipboard sends its owner (WM_DESTROYCLIPBOARD when another program empties it) while the main
+// thread waits for the next command.
+HWND g_clipboard_owner = nullptr;
+
+DWORD WINAPI RunClipboardOwner(LPVOID ready) {
+  g_clipboard_owner = CreateWindowExW(0, L"Static", L"probe clipboard owner", 0, 0, 0, 0, 0,
+                                      HWND_MESSAGE, nullptr, nullptr, nullptr);
+  SetEvent(static_cast<HANDLE>(ready));
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
+HWND ClipboardOwner() {
+  if (!g_clipboard_owner) {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, RunClipboardOwner, ready, 0, nullptr);
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(ready);
+  }
+  return g_clipboard_owner;
+}
+
+// Opens the clipboard for the owner window, retrying while another program has it open.
+bool OpenForWriting() {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (OpenClipboard(ClipboardOwner())) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// Empties the clipboard and, unless `format` is 0, puts `data` (moveable memory, which the
+// clipboard then owns) on it in that format.
+std::string PutOnClipboard(UINT format, HGLOBAL data) {
+  if (!OpenForWriting()) {
+    if (data) GlobalFree(data);
+    return Fail("OpenClipboard failed: " + std::to_string(GetLastError()));
+  }
+  std::string answer = "{\"ok\":true}";
+  if (!EmptyClipboard()) {
+    answer = Fail("EmptyClipboard failed: " + std::to_string(GetLastError()));
+    if (data) GlobalFree(data);
+  } else if (format != 0 && !SetClipboardData(format, data)) {
+    answer = Fail("SetClipboardData failed: " + std::to_string(GetLastError()));
+    GlobalFree(data);
+  }
+  CloseClipboard();
+  return answer;
+}
+
+// Moveable memory holding `bytes` bytes of `source`.
+HGLOBAL GlobalCopy(const void* source, size_t bytes) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  if (!memory) return nullptr;
+  std::memcpy(GlobalLock(memory), source, bytes);
+  GlobalUnlock(memory);
+  return memory;
+}
+
+std::vector<std::string> SplitTabs(const std::string& text) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  std::string part;
+  while (std::getline(in, part, '\t'))
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The files as Explorer puts them on the clipboard: a DROPFILES header, then the wide paths, each
+// with its terminator, and one more terminator.
+std::string ClipFiles(const std::vector<std::string>& paths) {
+  std::wstring list;
+  for (const std::string& path : paths) list += FromUtf8(path) + L'\0';
+  list += L'\0';
+  std::vector<char> bytes(sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+  DROPFILES header = {};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::memcpy(bytes.data() + sizeof header, list.data(), list.size() * sizeof(wchar_t));
+  HGLOBAL memory = GlobalCopy(bytes.data(), bytes.size());
+  if (!memory) return Fail("GlobalAlloc failed");
+  return PutOnClipboard(CF_HDROP, memory);
+}
+
+std::string ClipText(const std::string& text) {
+  std::wstring wide = FromUtf8(text);
+  HGLOBAL memory = GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  if (!memory) return Fail("GlobalAlloc failed");
+  return PutOnClipboard(CF_UNICODETEXT, memory);
+}
+
+// The clipboard as a reader sees it. Opened for reading only, and closed again at once.
+std::string Clipboard() {
+  HWND open_window = GetOpenClipboardWindow();
+  DWORD sequence = GetClipboardSequenceNumber();
+  HWND owner = GetClipboardOwner();
+  bool opened = false;
+  for (int attempt = 0; attempt < 200 && !opened; ++attempt) {
+    opened = OpenClipboard(nullptr);
+    if (!opened) Sleep(10);
+  }
+  if (!opened) return Fail("OpenClipboard failed: " + std::to_string(GetLastError()));
+  std::string formats;
+  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
+    formats += (formats.empty() ? "" : ",") + std::to_string(format);
+  std::string files;
+  if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+      path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+      files += (files.empty() ? "" : ",") + Quote(ToUtf8(path));
+    }
+  }
+  std::string text = "null";
+  if (HGLOBAL memory = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* wide = static_cast<const wchar_t*>(GlobalLock(memory))) {
+      text = Quote(ToUtf8(wide));
+      GlobalUnlock(memory);
+    }
+  }
+  CloseClipboard();
+  return "{\"ok\":true,\"sequence\":" + std::to_string(sequence) +
+         ",\"owner_pid\":" + std::to_string(owner ? ProcessOf(owner) : 0) +
+         ",\"open_window\":" + Num(open_window) + ",\"formats\":[" + formats + "],\"files\":[" +
+         files + "],\"text\":" + text + "}";
+}
+
+std::string ClipHold() {
+  if (!OpenForWriting()) return Fail("OpenClipboard failed: " + std::to_string(GetLastError()));
+  return "{\"ok\":true}";
+}
+
+std::string ClipRelease() {
+  return CloseClipboard() ? "{\"ok\":true}"
+                          : Fail("CloseClipboard failed: " + std::to_string(GetLastError()));
+}
+
+std::string Hex(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  return text;
+}
+
+// A text property of an accessible object as JSON: "key" with its text (null when the call gave
+// none) and "key_result" with the call's result.
+std::string TextProperty(const std::string& key, HRESULT result, BSTR text) {
+  std::string value = "null";
+  if (result == S_OK && text) value = Quote(ToUtf8(std::wstring(text, SysStringLen(text))));
+  if (text) SysFreeString(text);
+  return "\"" + key + "\":" + value + ",\"" + key + "_result\":\"" + Hex(result) + "\"";
+}
+
+// What a screen reader learns of the field through Microsoft Active Accessibility.
+std::string Accessible(HWND dialog) {
+  HWND field = GetDlgItem(dialog, IDC_HASH_EDIT);
+  if (!field) return NoField();
+  static const HRESULT initialized = CoInitialize(nullptr);
+  if (FAILED(initialized)) return Fail("CoInitialize failed: " + Hex(initialized));
+  IAccessible* object = nullptr;
+  // The interface's id from the header: mingw-w64's oleacc import library has a symbol
+  // IID_IAccessible too, an import stub whose bytes are no GUID.
+  HRESULT found =
+      AccessibleObjectFromWindow(field, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&object));
+  if (FAILED(found) || !object) return Fail("AccessibleObjectFromWindow failed: " + Hex(found));
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  HRESULT named = object->get_accName(self, &name);
+  BSTR value = nullptr;
+  HRESULT valued = object->get_accValue(self, &value);
+  VARIANT role;
+  VariantInit(&role);
+  HRESULT roled = object->get_accRole(self, &role);
+  object->Release();
+  std::string out = "{\"ok\":true," + TextProperty("name", named, name) + "," +
+                    TextProperty("value", valued, value) + ",\"role\":" +
+                    (roled == S_OK && role.vt == VT_I4 ? std::to_string(role.lVal) : "null");
+  VariantClear(&role);
+  return out + "}";
+}
+
 }  // namespace
 
 int main() {
@@ -465,6 +667,24 @@ int main() {
       answer = Hold(path);
     } else if (command == "release") {
       answer = Release();
+    } else if (command == "clipfiles") {
+      std::string paths;
+      std::getline(in >> std::ws, paths);
+      answer = ClipFiles(SplitTabs(paths));
+    } else if (command == "cliptext") {
+      std::string text;
+      std::getline(in >> std::ws, text);
+      answer = ClipText(text);
+    } else if (command == "clipempty") {
+      answer = PutOnClipboard(0, nullptr);
+    } else if (command == "clipboard") {
+      answer = Clipboard();
+    } else if (command == "cliphold") {
+      answer = ClipHold();
+    } else if (command == "cliprelease") {
+      answer = ClipRelease();
+    } else if (command == "accessible") {
+      answer = Accessible(ParseHwnd(in));
     } else if (command == "quit") {
       break;
     } else {

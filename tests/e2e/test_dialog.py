@@ -1,5 +1,6 @@
-"""The real HashDrop.exe under Wine on a real X display, seen from outside: its window, its field,
-the keys that end it, independent instances, and what it leaves behind in the Wine prefix."""
+"""The real HashDrop.exe under Wine on a real X display, seen from outside: its window, its field
+and what a screen reader reads of it, the keys that end it, independent instances, and what it
+leaves behind in the Wine prefix."""
 
 import hashlib
 import os
@@ -11,9 +12,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
-    CAPTION, PLACEHOLDER, ProgramTestCase, Session, from_env, md5sum, poll)
+    CAPTION, MARKER_KEYS, MARKER_SELECTION, PLACEHOLDER, ProgramTestCase, Session, from_env,
+    md5sum, poll)
 
 ES_READONLY = 0x0800
+ROLE_SYSTEM_TEXT = 42  # the accessible role of an edit field
 EXIT_TIMEOUT = 15  # Wine takes about 2 s to end a program without a window manager
 
 
@@ -43,14 +46,9 @@ class Dialog(ProgramTestCase):
     def marker(self, program):
         """Keys whose effect shows in the field's selection, pressed after the keys under test:
         once the selection reads (0, 2), every earlier key has been handled."""
-        program.keys("Home", "shift+Right", "shift+Right")
-        poll(
-            lambda: (lambda s: (s["start"], s["end"]) == (0, 2))(
-                self.probe.ask("selection", program.hwnd)
-            ),
-            10,
-            "the marker keys to select the field's first two characters",
-        )
+        program.keys(*MARKER_KEYS)
+        poll(lambda: program.selection() == MARKER_SELECTION, 10,
+             "the marker keys to select the field's first two characters")
 
     def test_window_is_centred_in_the_work_area(self):
         program = self.start()
@@ -72,6 +70,8 @@ class Dialog(ProgramTestCase):
                          % (field["field"], field["focus"]))
 
     def test_typed_keys_change_nothing(self):
+        # Ctrl+V and Shift+Insert paste files, and with none on the clipboard change nothing.
+        self.probe.ask("clipempty")
         program = self.start()
         program.focus_keyboard()
         program.keys("a", "B", "7", "space", "BackSpace", "Delete", "ctrl+x", "ctrl+v",
@@ -80,6 +80,23 @@ class Dialog(ProgramTestCase):
         self.assertEqual(program.text(), PLACEHOLDER,
                          "expected %r after typing, got %r" % (PLACEHOLDER, program.text()))
         self.assertTrue(program.proc.poll() is None, "expected the program to keep running")
+
+    def test_a_screen_reader_finds_the_field_by_its_label_and_reads_the_digest(self):
+        program = self.start()
+        controls = self.probe.ask("geometry", program.hwnd)["children"]
+        label = [c["text"] for c in controls if c["class"].lower() == "static"]
+        self.assertEqual(1, len(label), "expected one label, got %r" % controls)
+
+        def check(step, value):
+            seen = self.probe.ask("accessible", program.hwnd)
+            self.assertEqual((label[0], value, ROLE_SYSTEM_TEXT),
+                             (seen["name"], seen["value"], seen["role"]),
+                             "%s: expected the label as the name, the field's text as the value "
+                             "and the text role, got %r" % (step, seen))
+
+        check("at start", PLACEHOLDER)
+        program.drop_and_settle(self.sample)
+        check("after a drop", md5sum(self.sample))
 
     def test_tab_leaves_the_focus_in_the_field(self):
         program = self.start()

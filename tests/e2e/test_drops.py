@@ -11,7 +11,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import PLACEHOLDER, ProgramTestCase, md5sum, unix_to_wine  # noqa: E402
 
 UNCHANGED = object()  # the field keeps the text it had before the drop
-WS_EX_TOPMOST = 0x00000008  # a system-modal box is kept above all others
 
 
 def write(path, data):
@@ -81,22 +80,6 @@ class DropTable(ProgramTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.files = Files(os.path.join(cls.artifacts, "drop-files"))
-
-    def check_boxes(self, program, case, got, title, texts):
-        self.assertEqual(
-            [b["text"] for b in got], texts, "%s: expected boxes %r, got %r" % (case, texts, got)
-        )
-        for box in got:
-            self.assertEqual(box["title"], title, "%s: expected title %r, got %r"
-                             % (case, title, box["title"]))
-            self.assertEqual(box["icon"], "stop", "%s: expected the stop icon, got %r"
-                             % (case, box["icon"]))
-            self.assertEqual([b["id"] for b in box["buttons"]], [1],
-                             "%s: expected one OK button, got %r" % (case, box["buttons"]))
-            self.assertEqual(box["owner"], program.hwnd, "%s: expected the dialog as owner, got %r"
-                             % (case, box["owner"]))
-            self.assertFalse(box["exstyle"] & WS_EX_TOPMOST, "%s: expected an application-modal "
-                             "box, got WS_EX_TOPMOST (system-modal)" % case)
 
     def test_drop_table(self):
         f = self.files

@@ -1,8 +1,9 @@
 """The real HashDrop.exe in each of its languages under Wine, where the user's language follows
 LANG: for every locale that a language file of res/lang/ names (regional ones included, and an
-untranslated one that must get English), the label, the field's first text, the boxes for a folder
-and for a missing file, and a digest in the one form that every language shares. hashfile.exe,
-which scripts read, speaks English under every locale."""
+untranslated one that must get English), the label, the field's first text and what a screen
+reader reads of the field (the label as its name, its text as its value), the boxes for a folder
+and for a missing file, and a digest in the one form that every language shares, dropped and
+pasted. hashfile.exe, which scripts read, speaks English under every locale."""
 
 import os
 import subprocess
@@ -29,6 +30,10 @@ class Languages(ProgramTestCase):
         cls.folder = files.folder("a folder")
         cls.missing = files.missing("gone.txt")
         cls.file = files.file("abc.txt", b"abc")
+        cls.pasted = files.file("pasted.txt", b"pasted")
+
+    def setUp(self):
+        self.addCleanup(self.probe.ask, "clipempty")
 
     def test_each_language_under_each_of_its_locales(self):
         every = translations.languages()
@@ -62,6 +67,9 @@ class Languages(ProgramTestCase):
         self.assertEqual([language.label], label, "%s: the label" % where)
         placeholder = language.text("IDS_HASH_PLACEHOLDER")
         self.assertEqual(placeholder, program.text(), "%s: the field's first text" % where)
+        seen = self.probe.ask("accessible", program.hwnd)
+        self.assertEqual((language.label, placeholder), (seen["name"], seen["value"]),
+                         "%s: the field's accessible name and value" % where)
         if language is not english:
             self.assertNotEqual(english.label, language.label, where)
             self.assertNotEqual(english.text("IDS_HASH_PLACEHOLDER"), placeholder, where)
@@ -78,6 +86,11 @@ class Languages(ProgramTestCase):
         outcome = program.drop_and_settle(self.file)
         self.assertEqual(md5sum(self.file), outcome.field, "%s: the digest" % where)
         self.assertEqual([], outcome.boxes, where)
+        # The paste keys are the same in every language.
+        self.probe.ask("clipfiles", unix_to_wine(self.pasted))
+        outcome = program.paste_and_settle("ctrl+v")
+        self.assertEqual((md5sum(self.pasted), []), (outcome.field, outcome.boxes),
+                         "%s: a pasted file's digest" % where)
         program.kill()
 
 

@@ -118,6 +118,11 @@ class Archive(unittest.TestCase):
         for name in ("HASHDROP_SOURCE_DIR", "HASHDROP_BUILD_DIR"):
             self.assertNotIn(from_env(name), text)
 
+    def test_readme_says_how_to_paste_a_file(self):
+        text = " ".join(read("readme.txt").decode("ascii").split())
+        for words in ("Ctrl+C", "Ctrl+V or Shift+Insert"):
+            self.assertIn(words, text)
+
     def test_readme_lists_every_language(self):
         text = " ".join(read("readme.txt").decode("ascii").split())
         for language in translations.languages():

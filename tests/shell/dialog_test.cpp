@@ -1,8 +1,9 @@
 // The main dialog run by the framework's real DoModal under Wine: data exchange in both
-// directions, the keys that end it, its placement and its label.
+// directions, the keys that end it, what its loop hands it first, its placement and its label.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/app.h"
 #include "framework/dialog.h"
@@ -152,7 +153,44 @@ MESSAGE_MAP_BEGIN(NotificationCountingDialog, CHashDlg)
 MESSAGE_MAP_ON_MESSAGE(WM_COMMAND, OnAnyCommand)
 MESSAGE_MAP_END()
 
+// Takes WM_APP from the modal run before anything else sees it, and lets WM_APP + 1 through to
+// its handler.
+class PreTranslatingDialog : public CHashDlg {
+ public:
+  MESSAGE_MAP_DECLARE()
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_APP) {
+      ++m_taken;
+      return TRUE;
+    }
+    return CHashDlg::PreTranslateMessage(msg);
+  }
+  LRESULT OnApp(WPARAM wparam, LPARAM) {
+    m_handled.push_back(static_cast<int>(wparam));
+    return 0;
+  }
+  int m_taken = 0;
+  std::vector<int> m_handled;  // the word parameter of each message that reached a handler
+};
+
+MESSAGE_MAP_BEGIN(PreTranslatingDialog, CHashDlg)
+MESSAGE_MAP_ON_MESSAGE(WM_APP, OnApp)
+MESSAGE_MAP_ON_MESSAGE(WM_APP + 1, OnApp)
+MESSAGE_MAP_END()
+
 }  // namespace
+
+TEST(HashDialog, TheModalRunGivesEachMessageToPreTranslateMessageFirst) {
+  PreTranslatingDialog dlg;
+  INT_PTR result = RunModalWith(dlg, [](HWND hwnd) {
+    PostMessageA(hwnd, WM_APP, 1, 0);
+    PostMessageA(hwnd, WM_APP + 1, 2, 0);
+    PressKey(hwnd, VK_ESCAPE);
+  });
+  EXPECT_EQ(IDCANCEL, result);
+  EXPECT_EQ(1, dlg.m_taken);
+  EXPECT_EQ(std::vector<int>{2}, dlg.m_handled);
+}
 
 TEST(DataExchange, AMissingControlIsReportedAndEndsTheRunWithMinusOne) {
   BoxWatcher watcher(TestAppName());

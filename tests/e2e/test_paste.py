@@ -1,0 +1,221 @@
+"""Pastes on the real HashDrop.exe under Wine: files put on the clipboard by the probe as Explorer's
+Copy puts them there (CF_HDROP), by an X client offering text/uri-list (xclip) and by a real file
+manager (pcmanfm), then real Ctrl+V and Shift+Insert key presses on the window; the field, the
+boxes and the clipboard itself read back by the probe."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import PLACEHOLDER, ProgramTestCase, md5sum, poll, unix_to_wine  # noqa: E402
+from test_drops import Files, bad_path, denied, not_found  # noqa: E402
+
+UNCHANGED = object()  # the field keeps the text it had before the paste
+CTRL_V, SHIFT_INSERT = "ctrl+v", "shift+Insert"
+CF_HDROP = 15
+X_SOURCE_TIMEOUT = 20  # for an X client's clipboard to reach the Win32 one
+
+
+def uri_list(paths):
+    """text/uri-list as file managers offer it: file:// URIs, percent-encoded, CRLF after each."""
+    return "".join("file://%s\r\n" % urllib.parse.quote(os.path.abspath(p)) for p in paths)
+
+
+class PasteTestCase(ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.files = Files(os.path.join(cls.artifacts, "paste-files-" + cls.__name__))
+        cls.title = os.path.splitext(os.path.basename(cls.exe))[0]
+
+    def setUp(self):
+        # Whatever a test leaves on the clipboard, the next program to run finds none of it.
+        self.addCleanup(self.probe.ask, "clipempty")
+
+    def clipboard(self):
+        return self.probe.ask("clipboard")
+
+    def clipboard_with_files(self, paths, timeout):
+        """The clipboard once it holds exactly these files, as a Win32 program sees them."""
+        want = [unix_to_wine(p) for p in paths]
+        return poll(lambda: (lambda c: c if c["files"] == want else None)(self.clipboard()),
+                    timeout, "the files %r on the clipboard" % want, 0.1)
+
+    def paste(self, program, case, key, expected, texts, before_field):
+        """Presses key on the program and checks what it did: the field, the boxes, and the
+        clipboard, unchanged afterwards and neither held open nor changed while a box is up."""
+        before = self.clipboard()
+        during = []
+        got = program.paste_and_settle(
+            key, while_box=lambda boxes: during.append(self.clipboard()))
+        want = before_field if expected is UNCHANGED else expected
+        self.assertEqual(want, got.field, "%s: expected field %r, got %r" % (case, want, got.field))
+        self.check_boxes(program, case, got.boxes, self.title, texts)
+        after = self.clipboard()
+        self.assertEqual(before, after, "%s: expected the clipboard unchanged, got %r after %r"
+                         % (case, after, before))
+        for seen in during:
+            self.assertEqual(before, seen, "%s: expected the clipboard closed and unchanged while "
+                             "the box is up, got %r" % (case, seen))
+        if texts:
+            self.assertEqual(1, len(during), "%s: expected the clipboard read while the box is "
+                             "up, got %r" % (case, during))
+        return got.field
+
+
+class PasteTable(PasteTestCase):
+    def test_paste_table(self):
+        f = self.files
+        abc = f.file("abc.txt", b"abc")
+        k1025 = f.file("1025.bin", bytes(range(256)) * 4 + b"!")
+        one = f.file("one.txt", b"a")
+        empty = f.file("empty.bin", b"")
+        named = f.file("named in a text.txt", b"a text on the clipboard names this file\n")
+        folder = f.folder("a folder")
+        missing = f.missing("gone.txt")
+        foreign = f.file("café 100%1 日本語.txt", b"foreign\n")
+        long_bad = f.with_length(260, "long-bad-")
+
+        def files(*paths):
+            return lambda: self.probe.ask("clipfiles", "\t".join(unix_to_wine(p) for p in paths))
+
+        def text(value):
+            return lambda: self.probe.ask("cliptext", value)
+
+        def nothing():
+            self.probe.ask("clipempty")
+
+        # name, what goes on the clipboard, key, expected field, expected box texts; in order.
+        cases = [
+            ("a text naming a file", text(unix_to_wine(named)), CTRL_V, PLACEHOLDER, []),
+            ("an empty clipboard", nothing, SHIFT_INSERT, PLACEHOLDER, []),
+            ("a file, Ctrl+V", files(abc), CTRL_V, md5sum(abc), []),
+            ("a file, Shift+Insert", files(k1025), SHIFT_INSERT, md5sum(k1025), []),
+            ("several files: only the first counts", files(one, abc, empty), CTRL_V, md5sum(one),
+             []),
+            ("a folder", files(folder), SHIFT_INSERT, UNCHANGED, [denied(folder)]),
+            ("a path that names no file", files(missing), CTRL_V, UNCHANGED, [not_found(missing)]),
+            ("several files: a folder first", files(folder, abc), CTRL_V, UNCHANGED,
+             [denied(folder)]),
+            ("a path of 260 bytes", files(long_bad), SHIFT_INSERT, UNCHANGED, [bad_path(long_bad)]),
+            ("a text after a digest", text(unix_to_wine(named)), SHIFT_INSERT, UNCHANGED, []),
+            ("an empty clipboard after a digest", nothing, CTRL_V, UNCHANGED, []),
+            ("a name outside ASCII with %1", files(foreign), CTRL_V, md5sum(foreign), []),
+            ("an empty file", files(empty), SHIFT_INSERT, md5sum(empty), []),
+        ]
+
+        program = self.start()
+        field = program.text()
+        self.assertEqual(PLACEHOLDER, field, "expected %r at start, got %r" % (PLACEHOLDER, field))
+        for name, put, key, expected, texts in cases:
+            with self.subTest(case=name):
+                put()
+                field = self.paste(program, name, key, expected, texts, field)
+        self.assertFalse(os.path.exists(missing), "expected no file created at %s" % missing)
+
+    def test_a_clipboard_held_open_by_another_program(self):
+        abc = self.files.file("held clipboard.txt", b"abc")
+        self.probe.ask("clipfiles", unix_to_wine(abc))
+        program = self.start()
+        self.probe.ask("cliphold")
+        try:
+            got = program.paste_and_settle(CTRL_V)
+        finally:
+            self.probe.ask("cliprelease")
+        self.assertEqual((PLACEHOLDER, []), (got.field, got.boxes),
+                         "expected nothing changed and no box while the clipboard is held, got %r"
+                         % got)
+        got = program.paste_and_settle(CTRL_V)
+        self.assertEqual((md5sum(abc), []), (got.field, got.boxes),
+                         "expected the digest once the clipboard is free, got %r" % got)
+
+    def test_the_digest_is_still_copied_from_the_field(self):
+        abc = self.files.file("copied digest.txt", b"abc")
+        self.probe.ask("clipfiles", unix_to_wine(abc))
+        program = self.start()
+        digest = md5sum(abc)
+        self.assertEqual(digest, program.paste_and_settle(CTRL_V).field)
+        program.focus_keyboard()
+        program.keys("Home", "shift+End", "ctrl+c")
+        copied = poll(lambda: (lambda c: c if c["text"] == digest else None)(self.clipboard()), 10,
+                      "the digest copied from the field")
+        self.assertNotIn(CF_HDROP, copied["formats"],
+                         "expected the copy to replace the files, got formats %r"
+                         % copied["formats"])
+        # The digest is text, not a file: pasting it back changes nothing.
+        self.assertEqual(digest, self.paste(program, "the digest pasted back", CTRL_V, UNCHANGED,
+                                            [], digest))
+
+
+class PasteFromXClients(PasteTestCase):
+    """X clients put files on the X clipboard as text/uri-list; Wine offers them as CF_HDROP."""
+
+    def run_x_client(self, args, env=None, data=None):
+        """Starts an X client, with data on its standard input, until the test ends."""
+        client = subprocess.Popen(args, env={**self.session.env, **(env or {})},
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        client.stdin.write(data or b"")
+        client.stdin.close()
+
+        def end():
+            client.terminate()
+            try:
+                client.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                client.kill()
+                client.wait(timeout=10)
+
+        self.addCleanup(end)
+
+    def test_a_uri_list_from_an_x_client(self):
+        first = self.files.file("from xclip 100%1 é #1.txt", b"offered by an X client\n")
+        second = self.files.file("from xclip, second.txt", b"second\n")
+        # -quiet keeps xclip in the foreground, serving the selection until it is ended.
+        self.run_x_client(
+            ["xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
+            data=uri_list([first, second]).encode())
+        self.clipboard_with_files([first, second], X_SOURCE_TIMEOUT)
+        program = self.start()
+        self.paste(program, "text/uri-list from xclip", CTRL_V, md5sum(first), [], PLACEHOLDER)
+
+    def test_a_file_copied_in_pcmanfm(self):
+        root = os.path.join(self.artifacts, "pcmanfm")
+        shutil.rmtree(root, ignore_errors=True)
+        home = os.path.join(root, "home")
+        runtime = os.path.join(root, "runtime")
+        folder = os.path.join(root, "pcmanfm copy source")
+        for path in (home, folder):
+            os.makedirs(path)
+        os.makedirs(runtime, mode=0o700)
+        copied = os.path.join(folder, "copied in pcmanfm é 100%.txt")
+        with open(copied, "wb") as f:
+            f.write(b"copied in a file manager\n")
+
+        # Everything the file manager keeps goes to the scratch folder; no session bus is
+        # reached (it works without one).
+        env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+               "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+               "XDG_RUNTIME_DIR": runtime, "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+        self.run_x_client(["pcmanfm", folder], env)
+        name = os.path.basename(folder)
+        xid = poll(lambda: self.session.x_windows(name), 30, "pcmanfm's window on %s" % name,
+                   0.2)[0]
+        self.session.xdotool("windowfocus", xid)
+        poll(lambda: self.session.xdotool("getwindowfocus").strip() == xid, 10,
+             "the X focus on pcmanfm")
+        # The folder holds one file: select all, copy.
+        self.session.xdotool("key", "--delay", "50", "ctrl+a", "ctrl+c")
+        self.clipboard_with_files([copied], X_SOURCE_TIMEOUT)
+
+        program = self.start()
+        self.paste(program, "a file copied in pcmanfm", CTRL_V, md5sum(copied), [], PLACEHOLDER)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
