@@ -6,8 +6,7 @@
 #include <cwchar>
 
 #include "filedigest/file_digest.h"
-#include "framework/code_page_win.h"
-#include "framework/exceptions.h"
+#include "framework/narrow_path_win.h"
 #include "shell/resource.h"
 
 namespace {
@@ -39,16 +38,9 @@ void CHashDlg::OnDropFiles(HDROP drop) {
   DragFinish(drop);
   // A drop without a first path (the shell never sends one) changes nothing.
   if (length == 0) return;
-  // Three bytes a unit hold any path in UTF-8, the widest narrow code page.
-  char path[3 * kDropPathUnits];
-  const std::size_t units = std::wcslen(wide_path);
-  if (!NarrowFromWide(wide_path, units, path, sizeof path)) {
-    // A name that the narrow code page cannot hold (where Windows ignores the manifest's UTF-8)
-    // is no path in it: reported as such, with the name as the code page shows it. Any stand-in
-    // for it could name another file.
-    LossyNarrowFromWide(wide_path, units, path, sizeof path);
-    AfxThrowFileException(FileErrorCause::BadPath, 0, path);
-  }
+  // A name that the narrow code page cannot hold (where Windows ignores the manifest's UTF-8) is
+  // reported as an invalid path, never opened under a stand-in.
+  const CString path = NarrowPathFromWide(wide_path, std::wcslen(wide_path));
   Digest digest = ComputeFileDigest(path);
   m_strHash = FormatDigestText(digest);
   UpdateData(FALSE);

@@ -101,3 +101,52 @@ TEST(ExchangeWithoutMemory, SeamOutOfMemoryInAnExchangeIsReportedSystemModal) {
   EXPECT_TRUE(boxes[0].exclamation_icon);
   EXPECT_TRUE(boxes[0].topmost);
 }
+
+namespace {
+
+// An exchange that passes the field's text through a std::string (a plain new for any text
+// longer than 15 bytes), as an exchange of another type might.
+class AllocatingExchangeDialog : public CHashDlg {
+ public:
+  void DoDataExchange(CDataExchange* dx) override {
+    const std::string text(m_strHash.GetString());
+    m_strHash = text.c_str();
+    CHashDlg::DoDataExchange(dx);
+  }
+};
+
+}  // namespace
+
+TEST(ExchangeWithoutMemory, SeamAFailedPlainNewInAnExchangeIsTheOneMemoryError) {
+  const std::string title = TestAppName();
+  AllocatingExchangeDialog dlg;
+  AfxGetApp()->m_pMainWnd = &dlg;
+  BOOL exchanged = TRUE;
+  bool escaped = false;
+  int failed = 0;
+  std::vector<SeenBox> boxes;
+  RunModalWith(dlg, [&](HWND hwnd) {
+    BoxWatcher watcher(title);
+    dlg.m_strHash = "a text for the field";
+    const int before = support::FailedNews();
+    try {
+      support::ScopedFailingNew no_memory;
+      exchanged = dlg.UpdateData(FALSE);
+    } catch (...) {
+      escaped = true;
+    }
+    failed = support::FailedNews() - before;
+    boxes = watcher.Stop();
+    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    dlg.EndDialog(IDCANCEL);
+  });
+  EXPECT_LT(0, failed) << "the exchange made no plain new";
+  EXPECT_FALSE(escaped) << "expected the exchange to report the error, got it thrown";
+  EXPECT_FALSE(exchanged);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Out of memory.", boxes[0].text);
+  EXPECT_EQ(title, boxes[0].title);
+  EXPECT_TRUE(boxes[0].exclamation_icon);
+  EXPECT_FALSE(boxes[0].stop_icon);
+  EXPECT_TRUE(boxes[0].topmost);
+}
