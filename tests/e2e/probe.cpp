@@ -31,30 +31,12 @@
 #include <vector>
 
 #include "shell/resource.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
 // The text control of a message box.
 constexpr int kBoxTextId = 0xFFFF;
-
-std::string ToUtf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
@@ -80,7 +62,7 @@ std::string WindowText(HWND hwnd) {
   LRESULT copied =
       SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(copied));
-  return ToUtf8(text);
+  return support::Utf8(text);
 }
 
 std::string ClassName(HWND hwnd) {
@@ -405,7 +387,7 @@ std::vector<HANDLE> g_held;
 
 std::string Hold(const std::string& path) {
   HANDLE file =
-      CreateFileW(FromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(support::Utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return Fail("CreateFileW failed: " + std::to_string(GetLastError()));

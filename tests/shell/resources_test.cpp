@@ -14,6 +14,7 @@
 #include "framework/texts.h"
 #include "shell/resource.h"
 #include "tests/shell/language_resources.h"
+#include "tests/support/utf16.h"
 #include "version.h"
 
 namespace {
@@ -52,7 +53,7 @@ class Reader {
   std::string String() {
     std::wstring s;
     for (uint16_t c = Word(); c != 0; c = Word()) s += static_cast<wchar_t>(c);
-    return Utf8(s);
+    return support::Utf8(s);
   }
   // A string or an ordinal: "" for none, "#n" for ordinal n.
   std::string StringOrOrdinal() {
