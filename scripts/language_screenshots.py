@@ -75,7 +75,7 @@ def shoot(session, probe, build, state, out, dpi, code, locale, demo):
 def main(build, state, out):
     os.makedirs(state, exist_ok=True)
     os.makedirs(out, exist_ok=True)
-    with tempfile.TemporaryDirectory(prefix="hashdrop-demo-") as demo:
+    with tempfile.TemporaryDirectory(prefix="demo-") as demo:
         for dpi, shots in SHOTS.items():
             session = session_at(state, dpi)
             try:
