@@ -24,14 +24,6 @@ void HashfileRun::Hash(const char* path) {
   }
 }
 
-void HashfileRun::RefuseName(const char* shown) {
-  try {
-    AfxThrowFileException(FileErrorCause::BadPath, 0, shown);
-  } catch (CException* error) {
-    Report(error);
-  }
-}
-
 void HashfileRun::Report(CException* error) {
   // The message box's text: the error's own, or the fallback for an error without one.
   char text[512];

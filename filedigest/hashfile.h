@@ -11,9 +11,6 @@ class HashfileRun {
  public:
   // Hashes the file at `path` (narrow, in the ANSI code page).
   void Hash(const char* path);
-  // A name that the narrow code page cannot hold exactly: an invalid path in it, never opened
-  // (a stand-in would name another file). `shown` is the code page's lossy form of it.
-  void RefuseName(const char* shown);
   // Reports `error` as the failure of one path, and deletes it.
   void Report(CException* error);
   // Flushes and closes standard output. The exit status: 0 when every path was hashed and

@@ -12,7 +12,8 @@
 
 #include "filedigest/hashfile.h"
 #include "framework/code_page_win.h"
-#include "framework/cstring.h"
+#include "framework/dll_search.h"
+#include "framework/narrow_path_win.h"
 
 namespace {
 
@@ -47,23 +48,6 @@ bool WriteLine(std::FILE* stream, const char* text) {
   return true;
 }
 
-// Hashes one argument, or refuses it when the narrow code page cannot hold it.
-void HashArgument(HashfileRun& run, const wchar_t* argument) {
-  const std::size_t units = std::wcslen(argument);
-  // Three bytes a unit hold any argument in UTF-8, the widest narrow code page.
-  const std::size_t bytes = 3 * units + 1;
-  CString path;
-  char* buffer = path.GetBuffer(static_cast<int>(bytes - 1));
-  if (NarrowFromWide(argument, units, buffer, bytes)) {
-    path.ReleaseBuffer();
-    run.Hash(path);
-  } else {
-    LossyNarrowFromWide(argument, units, buffer, bytes);
-    path.ReleaseBuffer();
-    run.RefuseName(path);
-  }
-}
-
 }  // namespace
 
 bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
@@ -71,13 +55,15 @@ bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
 bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
 
 int wmain(int argc, wchar_t** argv) {
+  // A DLL planted beside the program or in the current folder must not run.
+  AfxRestrictDllSearch();
   if (argc < 2) return HashfileUsage();
   HashfileRun run;
   for (int i = 1; i < argc; ++i) {
     try {
-      HashArgument(run, argv[i]);
+      run.Hash(NarrowPathFromWide(argv[i], std::wcslen(argv[i])));
     } catch (CException* error) {
-      run.Report(error);  // no memory for the argument's narrow form
+      run.Report(error);  // a name the code page cannot hold, or no memory for its narrow form
     }
   }
   return run.Finish();

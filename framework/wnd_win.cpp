@@ -18,6 +18,17 @@ void ReportUnknownException() noexcept {
   AfxMessageBox(text, MB_ICONSTOP);
 }
 
+// Runs `call`, in which a plain new that failed is the same error as any other allocation: the
+// one CMemoryException.
+template <typename Call>
+auto WithMemoryErrorMapped(Call call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
+}
+
 }  // namespace
 
 MESSAGE_MAP_BEGIN(CWnd, CMessageTarget)
@@ -39,7 +50,7 @@ BOOL CWnd::UpdateData(BOOL save) {
   m_bInDataExchange = true;
   BOOL ok = FALSE;
   try {
-    DoDataExchange(&dx);
+    WithMemoryErrorMapped([&] { DoDataExchange(&dx); });
     ok = TRUE;
   } catch (CException* e) {
     // Out of memory is reported system-modal wherever it is found, as by the message guard.
@@ -81,25 +92,11 @@ void CWnd::OnWindowGone() {
   }
 }
 
-namespace {
-
-// The window's own handling of one message. A plain new that failed in it is the same error
-// as any other allocation: the one CMemoryException.
-bool HandleMessage(CWnd* wnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  try {
-    return wnd->OnWndMsg(message, wparam, lparam, result);
-  } catch (const std::bad_alloc&) {
-    AfxThrowMemoryException();
-  }
-}
-
-}  // namespace
-
 bool DispatchGuarded(CWnd* wnd, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                      LRESULT* result) noexcept {
   try {
     try {
-      return HandleMessage(wnd, message, wparam, lparam, result);
+      return WithMemoryErrorMapped([&] { return wnd->OnWndMsg(message, wparam, lparam, result); });
     } catch (CException* e) {
       MSG msg = {};
       msg.hwnd = hwnd;

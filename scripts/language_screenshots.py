@@ -12,10 +12,11 @@ pictures go to OUT_FOLDER as LANGUAGE-DPI.png.
 import os
 import subprocess
 import sys
+import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import Probe, Program, Session, poll, window_manager  # noqa: E402
+from harness import SESSION, Probe, Program, Session, poll, window_manager  # noqa: E402
 
 # (file name part, LANG) at each scale.
 SHOTS = {
@@ -24,17 +25,12 @@ SHOTS = {
     192: [("de", "de_DE.UTF-8"), ("ja", "ja_JP.UTF-8")],
 }
 MARGIN = 12  # pixels around the windows, at 96 DPI
-DEMO = "/tmp/hashdrop-demo"
 TITLE_BAR = 24  # pixels: the window manager draws it the same at every scale
 
 
 def session_at(state, dpi):
-    """The private session, its server restarted to take the display scale."""
-    session = Session(state)
-    subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=session.env, check=True,
-                   capture_output=True, timeout=60)
-    subprocess.run(["wineserver", "-k"], env=session.env, timeout=60)
+    """The private session at the display scale dpi."""
+    subprocess.run([SESSION, "scale", state, str(dpi)], check=True, timeout=180)
     return Session(state)
 
 
@@ -51,10 +47,11 @@ def crop(session, state, rect, dpi, path):
     print(path)
 
 
-def shoot(session, probe, build, state, out, dpi, code, locale):
-    # Short paths read better in a box.
-    sample = os.path.join(DEMO, "sample.txt")
-    folder = os.path.join(DEMO, "photos")
+def shoot(session, probe, build, state, out, dpi, code, locale, demo):
+    # Short paths read better in a box: the files are in a private folder under the system's
+    # temporary one.
+    sample = os.path.join(demo, "sample.txt")
+    folder = os.path.join(demo, "photos")
     os.makedirs(folder, exist_ok=True)
     with open(sample, "w") as f:
         f.write("A sample file for HashDrop.\n")
@@ -78,19 +75,20 @@ def shoot(session, probe, build, state, out, dpi, code, locale):
 def main(build, state, out):
     os.makedirs(state, exist_ok=True)
     os.makedirs(out, exist_ok=True)
-    for dpi, shots in SHOTS.items():
-        session = session_at(state, dpi)
-        try:
-            with window_manager(session):
-                probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
-                try:
-                    for code, locale in shots:
-                        shoot(session, probe, build, state, out, dpi, code, locale)
-                finally:
-                    probe.close()
-        finally:
-            session.close()
-            session.stop()
+    with tempfile.TemporaryDirectory(prefix="demo-") as demo:
+        for dpi, shots in SHOTS.items():
+            session = session_at(state, dpi)
+            try:
+                with window_manager(session):
+                    probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
+                    try:
+                        for code, locale in shots:
+                            shoot(session, probe, build, state, out, dpi, code, locale, demo)
+                    finally:
+                        probe.close()
+            finally:
+                session.close()
+                session.stop()
     return 0
 
 

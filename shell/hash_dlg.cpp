@@ -7,8 +7,7 @@
 
 #include "filedigest/file_digest.h"
 #include "framework/app.h"
-#include "framework/code_page_win.h"
-#include "framework/exceptions.h"
+#include "framework/narrow_path_win.h"
 #include "shell/resource.h"
 
 namespace {
@@ -69,16 +68,9 @@ void CHashDlg::ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files)) {
   let_go(files);
   // Files without a first path (the shell never sends such a drop) change nothing.
   if (length == 0) return;
-  // Three bytes a unit hold any path in UTF-8, the widest narrow code page.
-  char path[3 * kDropPathUnits];
-  const std::size_t units = std::wcslen(wide_path);
-  if (!NarrowFromWide(wide_path, units, path, sizeof path)) {
-    // A name that the narrow code page cannot hold (where Windows ignores the manifest's UTF-8)
-    // is no path in it: reported as such, with the name as the code page shows it. Any stand-in
-    // for it could name another file.
-    LossyNarrowFromWide(wide_path, units, path, sizeof path);
-    AfxThrowFileException(FileErrorCause::BadPath, 0, path);
-  }
+  // A name that the narrow code page cannot hold (where Windows ignores the manifest's UTF-8) is
+  // reported as an invalid path, never opened under a stand-in.
+  const CString path = NarrowPathFromWide(wide_path, std::wcslen(wide_path));
   Digest digest = ComputeFileDigest(path);
   m_strHash = FormatDigestText(digest);
   UpdateData(FALSE);

@@ -44,30 +44,12 @@
 #include <vector>
 
 #include "shell/resource.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
 // The text control of a message box.
 constexpr int kBoxTextId = 0xFFFF;
-
-std::string ToUtf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
@@ -93,7 +75,7 @@ std::string WindowText(HWND hwnd) {
   LRESULT copied =
       SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(copied));
-  return ToUtf8(text);
+  return support::Utf8(text);
 }
 
 std::string ClassName(HWND hwnd) {
@@ -418,7 +400,7 @@ std::vector<HANDLE> g_held;
 
 std::string Hold(const std::string& path) {
   HANDLE file =
-      CreateFileW(FromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(support::Utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return Fail("CreateFileW failed: " + std::to_string(GetLastError()));
@@ -507,7 +489,7 @@ std::vector<std::string> SplitTabs(const std::string& text) {
 // with its terminator, and one more terminator.
 std::string ClipFiles(const std::vector<std::string>& paths) {
   std::wstring list;
-  for (const std::string& path : paths) list += FromUtf8(path) + L'\0';
+  for (const std::string& path : paths) list += support::Utf16(path) + L'\0';
   list += L'\0';
   std::vector<char> bytes(sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
   DROPFILES header = {};
@@ -521,7 +503,7 @@ std::string ClipFiles(const std::vector<std::string>& paths) {
 }
 
 std::string ClipText(const std::string& text) {
-  std::wstring wide = FromUtf8(text);
+  std::wstring wide = support::Utf16(text);
   HGLOBAL memory = GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
   if (!memory) return Fail("GlobalAlloc failed");
   return PutOnClipboard(CF_UNICODETEXT, memory);
@@ -547,13 +529,13 @@ std::string Clipboard() {
     for (UINT i = 0; i < count; ++i) {
       std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
       path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
-      files += (files.empty() ? "" : ",") + Quote(ToUtf8(path));
+      files += (files.empty() ? "" : ",") + Quote(support::Utf8(path));
     }
   }
   std::string text = "null";
   if (HGLOBAL memory = GetClipboardData(CF_UNICODETEXT)) {
     if (auto* wide = static_cast<const wchar_t*>(GlobalLock(memory))) {
-      text = Quote(ToUtf8(wide));
+      text = Quote(support::Utf8(wide));
       GlobalUnlock(memory);
     }
   }
@@ -584,7 +566,7 @@ std::string Hex(HRESULT result) {
 // none) and "key_result" with the call's result.
 std::string TextProperty(const std::string& key, HRESULT result, BSTR text) {
   std::string value = "null";
-  if (result == S_OK && text) value = Quote(ToUtf8(std::wstring(text, SysStringLen(text))));
+  if (result == S_OK && text) value = Quote(support::Utf8(std::wstring(text, SysStringLen(text))));
   if (text) SysFreeString(text);
   return "\"" + key + "\":" + value + ",\"" + key + "_result\":\"" + Hex(result) + "\"";
 }

@@ -9,17 +9,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "tests/support/utf16.h"
 
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+namespace {
 
 // The command line of PROGRAM [ARGS...], each word quoted (the test's words hold no quotes).
 std::wstring CommandLine(int argc, wchar_t** argv) {
@@ -71,7 +63,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadConsoleOutputCharacterW(screen, cells.data(), info.dwSize.X, at, &read)) return 7;
     cells.resize(read);
     cells.erase(cells.find_last_not_of(L' ') + 1);
-    if (!cells.empty()) shown += Utf8(cells) + "\n";
+    if (!cells.empty()) shown += support::Utf8(cells) + "\n";
   }
 
   FILE* out = _wfopen(argv[1], L"wb");

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -21,6 +20,7 @@
 #include <thread>
 
 #include "filedigest/file_digest.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/hex.h"
 #include "tests/support/raised.h"
 #include "tests/support/scratch.h"
@@ -114,23 +114,15 @@ TEST(ComputeFileDigestPosix, ReadErrorIsAnErrorNotTheEndOfTheFile) {
   EXPECT_EQ("A hardware I/O error was reported while accessing /proc/self/mem.", raised.text);
 }
 
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
 TEST(ComputeFileDigestPosix, RefusedFolderLeavesNoDescriptorOpen) {
   scratch::Folder folder;
-  const std::size_t before = OpenDescriptors();
+  const int before = support::OpenDescriptors();
   for (int i = 0; i < 3; ++i) {
     support::RaisedFileError raised =
         support::CatchFileError([&] { ComputeFileDigest(folder.Relative().c_str()); });
     EXPECT_EQ(FileErrorCause::AccessDenied, raised.cause);
   }
-  EXPECT_EQ(before, OpenDescriptors());
+  EXPECT_EQ(before, support::OpenDescriptors());
 }
 
 // Signals caught by a handler installed without SA_RESTART: a blocking open or read that one

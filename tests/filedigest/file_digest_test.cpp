@@ -129,48 +129,58 @@ TEST(ComputeFileDigest, FailedOpenRaisesItsOwnCauseWithTheFullPath) {
   up_and_down += short_name;
   scratch::MakeFolder(folder.Path("x"));
   scratch::WriteBytes(folder.Path(short_name), "abc");
+  // The OS errors of a missing file and of a folder opened as a file.
+#ifdef _WIN32
+  const long kNoFile = ERROR_FILE_NOT_FOUND;
+  const long kFolder = ERROR_ACCESS_DENIED;
+#else
+  const long kNoFile = ENOENT;
+  const long kFolder = EISDIR;
+#endif
 
   const struct {
     const char* what;
     std::string path;
     FileErrorCause cause;
+    long os_error;  // the open's own error, kept for the report; 0 when nothing was opened
     std::string text;
     bool exists = false;  // a folder or file, there before and after
   } cases[] = {
-      {"missing file", folder.Path("missing"), FileErrorCause::NotFound,
+      {"missing file", folder.Path("missing"), FileErrorCause::NotFound, kNoFile,
        NotFoundText(full + "missing")},
 #ifdef _WIN32
       {"missing folder", folder.Path("nodir") + kSep + "x", FileErrorCause::BadPath,
-       BadPathText(full + "nodir" + kSep + "x")},
+       ERROR_PATH_NOT_FOUND, BadPathText(full + "nodir" + kSep + "x")},
 #else
-      {"missing folder", folder.Path("nodir") + kSep + "x", FileErrorCause::NotFound,
+      {"missing folder", folder.Path("nodir") + kSep + "x", FileErrorCause::NotFound, ENOENT,
        NotFoundText(full + "nodir" + kSep + "x")},
 #endif
-      {"folder", folder.Path("sub"), FileErrorCause::AccessDenied, AccessDeniedText(full + "sub"),
-       true},
+      {"folder", folder.Path("sub"), FileErrorCause::AccessDenied, kFolder,
+       AccessDeniedText(full + "sub"), true},
 #ifdef _WIN32
       {"dot and dot-dot resolved as text",
        folder.Path("sub") + kSep + "." + kSep + ".." + kSep + "missing", FileErrorCause::NotFound,
-       NotFoundText(full + "missing")},
+       kNoFile, NotFoundText(full + "missing")},
 #else
       // The kernel resolves the path; the name shows it as given, after the current folder.
       {"dot and dot-dot named as given",
        folder.Path("sub") + kSep + "." + kSep + ".." + kSep + "missing", FileErrorCause::NotFound,
-       NotFoundText(full + "sub/./../missing")},
+       kNoFile, NotFoundText(full + "sub/./../missing")},
 #endif
-      {"259 bytes is still opened", absolute_259, FileErrorCause::NotFound,
+      {"259 bytes is still opened", absolute_259, FileErrorCause::NotFound, kNoFile,
        NotFoundText(absolute_259)},
-      {"260 bytes as given", PathOfLength(full, 260), FileErrorCause::BadPath,
+      {"260 bytes as given", PathOfLength(full, 260), FileErrorCause::BadPath, 0,
        BadPathText(PathOfLength(full, 260))},
-      {"260 bytes when made full", relative_too_long_when_full, FileErrorCause::BadPath,
+      {"260 bytes when made full", relative_too_long_when_full, FileErrorCause::BadPath, 0,
        BadPathText(relative_too_long_when_full)},
-      {"260 bytes as given, short when resolved", up_and_down, FileErrorCause::BadPath,
+      {"260 bytes as given, short when resolved", up_and_down, FileErrorCause::BadPath, 0,
        BadPathText(up_and_down), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     support::RaisedFileError raised = DigestError(c.path);
     EXPECT_EQ(c.cause, raised.cause);
+    EXPECT_EQ(c.os_error, raised.os_error);
     EXPECT_EQ(c.text, raised.text);
     EXPECT_EQ(c.exists, scratch::Exists(c.path)) << "the open created or lost " << c.path;
   }

@@ -11,7 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dirent.h>
+#include "tests/support/descriptors.h"
 #endif
 
 namespace {
@@ -27,16 +27,6 @@ bool OthersMayWrite(const std::string& path) {
   if (writer == INVALID_HANDLE_VALUE) return false;
   CloseHandle(writer);
   return true;
-}
-#else
-// The process's open descriptors.
-int OpenDescriptors() {
-  int count = 0;
-  DIR* fds = opendir("/proc/self/fd");
-  if (fds == nullptr) return -1;
-  while (readdir(fds) != nullptr) ++count;
-  closedir(fds);
-  return count;
 }
 #endif
 
@@ -60,16 +50,16 @@ TEST(CFileOpen, OpeningAgainReleasesTheFileHeldBefore) {
   EXPECT_EQ(FileErrorCause::NotFound, error.m_cause);
   EXPECT_TRUE(OthersMayWrite(second)) << "the second file is still held";
 #else
-  const int before = OpenDescriptors();
+  const int before = support::OpenDescriptors();
   ASSERT_LT(0, before);
   ASSERT_TRUE(file.Open(first.c_str(), kOpenFlags));
-  ASSERT_EQ(before + 1, OpenDescriptors());
+  ASSERT_EQ(before + 1, support::OpenDescriptors());
   ASSERT_TRUE(file.Open(second.c_str(), kOpenFlags));
-  EXPECT_EQ(before + 1, OpenDescriptors()) << "the first file is still held";
+  EXPECT_EQ(before + 1, support::OpenDescriptors()) << "the first file is still held";
   CFileException error(FileErrorCause::None, 0, nullptr);
   EXPECT_FALSE(file.Open(folder.Path("missing").c_str(), kOpenFlags, &error));
   EXPECT_EQ(FileErrorCause::NotFound, error.m_cause);
-  EXPECT_EQ(before, OpenDescriptors()) << "the second file is still held";
+  EXPECT_EQ(before, support::OpenDescriptors()) << "the second file is still held";
 #endif
   // The object reads the file opened last.
   ASSERT_TRUE(file.Open(second.c_str(), kOpenFlags));

@@ -156,19 +156,54 @@ if ((${#emulator[@]})); then
   [ "$err" = "$want_err" ] || fail "\\?\\ paths: got [$err] want [$want_err]"
 fi
 
-# A digest that cannot be written is a failure with its cause on standard error.
-for target in full closed; do
+# A digest that cannot be written is a failure with its cause on standard error, after the
+# reports of the paths; so, natively, is a standard output that cannot be closed with nothing
+# written to it (under Wine the run time closes a standard output that was never given without
+# an error). Each case: where standard output goes, the path, whether the cause follows under Wine.
+cases=("full abc yes" "closed abc yes" "closed missing no")
+for case in "${cases[@]}"; do
+  read -r target path under_wine <<<"$case"
   status=0
   if [ "$target" = full ]; then
-    timeout 60 "${emulator[@]}" "$hashfile" abc >/dev/full 2>stderr || status=$?
+    timeout 60 "${emulator[@]}" "$hashfile" "$path" >/dev/full 2>stderr || status=$?
   else
-    timeout 60 "${emulator[@]}" "$hashfile" abc >&- 2>stderr || status=$?
+    timeout 60 "${emulator[@]}" "$hashfile" "$path" >&- 2>stderr || status=$?
   fi
   err=$(tr -d '\r' <stderr | grep -v '^wine: ' || true)
-  [ "$status" -eq 1 ] || fail "output to a $target descriptor: exit status $status, want 1"
-  [[ "$err" == "hashfile: the digests could not be written: "?* ]] ||
-    fail "output to a $target descriptor: standard error [$err]"
+  reports=""
+  [ "$path" = missing ] && reports="$(full missing) was not found."
+  [ "$status" -eq 1 ] || fail "$case: exit status $status, want 1"
+  if ((${#emulator[@]})) && [ "$under_wine" = no ]; then
+    [ "$err" = "$reports" ] || fail "$case: expected standard error [$reports], got [$err]"
+  else
+    [ -n "$reports" ] && reports+=$'\n'
+    [[ "$err" == "${reports}hashfile: the digests could not be written: "?* ]] ||
+      fail "$case: expected standard error [${reports}hashfile: the digests could not be" \
+        "written: ...], got [$err]"
+  fi
 done
+
+# From the root folder a relative path is named "/" and the path, once.
+missing_at_root="hashfile-e2e-missing-$$"
+[ ! -e "/$missing_at_root" ] || fail "/$missing_at_root exists"
+status=0
+(cd / && timeout 60 "${emulator[@]}" "$hashfile" "$missing_at_root" >"$work/stdout" \
+  2>"$work/stderr") || status=$?
+err=$(tr -d '\r' <"$work/stderr" | grep -av '^wine: ' || true)
+if ((${#emulator[@]})); then root_name="Z:\\$missing_at_root"; else root_name="/$missing_at_root"; fi
+[ "$err" = "$root_name was not found." ] ||
+  fail "from the root folder: expected [$root_name was not found.], got [$err]"
+[ "$status" -eq 1 ] || fail "from the root folder: exit status $status, want 1"
+
+if ((${#emulator[@]} == 0)); then
+  # A reader that leaves its pipe non-blocking: a write to it while it is full fails (EAGAIN)
+  # until the reader catches up, and hashfile writes on then, losing nothing.
+  run_program python3 "$(dirname "$(readlink -f "$0")")/full_pipe.py" "$hashfile" abc missing r1024
+  want=$(printf '%s\n' "$(expected_digest abc)" "$(expected_digest r1024)")
+  [ "$out" = "$want" ] || fail "a full non-blocking pipe: expected [$want], got [$out]"
+  [ "$err" = "$(full missing) was not found." ] || fail "a full non-blocking pipe: stderr [$err]"
+  [ "$status" -eq 1 ] || fail "a full non-blocking pipe: exit status $status, want 1"
+fi
 
 # No path at all: usage and status 2.
 run

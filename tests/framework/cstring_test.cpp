@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "framework/exceptions.h"
+#include "framework/text_ids.h"
 #include "tests/support/raised.h"
 #include "tests/support/seams.h"
 
@@ -40,6 +42,26 @@ TEST(CString, ConstructionAndAssignment) {
   c.Empty();
   EXPECT_TRUE(c.IsEmpty());
   EXPECT_STREQ("", c.GetString());
+}
+
+TEST(CString, APrefixIsNeverEqual) {
+  const struct {
+    const char* a;
+    const char* b;
+  } pairs[] = {{"hell", "hello"}, {"hello", "hell"}, {"", "h"}, {"h", ""}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(testing::Message() << "\"" << p.a << "\" and \"" << p.b << "\"");
+    EXPECT_FALSE(CString(p.a) == CString(p.b));
+    EXPECT_FALSE(CString(p.a) == p.b);
+  }
+}
+
+TEST(CString, LoadTextOfAMissingIdKeepsTheText) {
+  CString s("kept");
+  EXPECT_FALSE(s.LoadText(1));  // no framework text has id 1
+  EXPECT_STREQ("kept", s.GetString());
+  EXPECT_TRUE(s.LoadText(IDS_OUT_OF_MEMORY));
+  EXPECT_STREQ("Out of memory.", s.GetString());
 }
 
 TEST(CString, AppendGrowsAndKeepsContent) {
@@ -87,6 +109,44 @@ TEST(CString, GetBufferAndReleaseBuffer) {
   s.ReleaseBuffer(4);
   EXPECT_STREQ("0123", s.GetString());
   EXPECT_EQ(4, s.GetLength());
+}
+
+// The allocator seam: fresh memory full of bytes that are no terminator, as the heap may give it.
+void* FillingAllocate(std::size_t size) {
+  void* memory = std::malloc(size);
+  if (memory != nullptr) std::memset(memory, 'X', size);
+  return memory;
+}
+
+TEST(CString, SeamGrowingKeepsTheTextAndItsTerminator) {
+  support::ScopedCStringAllocator filling(FillingAllocate);
+  const struct {
+    const char* what;
+    std::function<void(CString&)> grow;
+    const char* text;
+  } cases[] = {
+      {"empty, room asked for", [](CString& s) { s.GetBuffer(40); }, ""},
+      {"text, room asked for",
+       [](CString& s) {
+         s = "ab";
+         s.GetBuffer(40);
+       },
+       "ab"},
+      {"text, twice as much room",
+       [](CString& s) {
+         s = "abc";
+         s.GetBuffer(20);
+         s.GetBuffer(80);
+       },
+       "abc"},
+  };
+  for (const auto& c : cases) {
+    CString s;
+    c.grow(s);
+    EXPECT_STREQ(c.text, s.GetString()) << c.what;
+    s.ReleaseBuffer();  // up to the first terminator
+    EXPECT_EQ(static_cast<int>(std::strlen(c.text)), s.GetLength()) << c.what;
+  }
 }
 
 // The allocator seam: memory runs out on demand.

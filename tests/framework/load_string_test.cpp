@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <string>
 
 #include "framework/exceptions.h"
 #include "framework/text_ids.h"
@@ -25,6 +26,25 @@ TEST(LoadFrameworkString, EveryTextLoads) {
               LoadFrameworkString(t.id, buffer, sizeof buffer))
         << t.id;
     EXPECT_STREQ(t.text, buffer) << t.id;
+  }
+}
+
+TEST(LoadFrameworkString, ABufferOfTheTextsLengthTakesAllItHoldsAndNothingPastIt) {
+  constexpr char kGuard = '\x5A';
+  for (const FrameworkText& t : kFrameworkTexts) {
+    const std::size_t length = std::strlen(t.text);
+    // Room for the text and its terminator, then one byte short of it: the text cut by one.
+    for (std::size_t size : {length + 1, length}) {
+      SCOPED_TRACE(testing::Message() << t.id << " in " << size << " bytes");
+      char buffer[513];
+      ASSERT_LT(size, sizeof buffer);
+      std::memset(buffer, kGuard, sizeof buffer);
+      const std::string expected(t.text, size - 1);
+      EXPECT_EQ(static_cast<int>(expected.size()),
+                LoadFrameworkString(t.id, buffer, static_cast<int>(size)));
+      EXPECT_EQ(expected, buffer);
+      EXPECT_EQ(kGuard, buffer[size]) << "expected the byte after the buffer untouched";
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The programs start on every Windows that their manifest names: neither imports a function that
 # Windows 7 lacks without an update (the DLL search calls of KB2533623), which would keep the
-# loader from starting it there. HashDrop.exe looks SetDefaultDllDirectories up at run time and
-# falls back on SetDllDirectoryW. Usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE
+# loader from starting it there. Both restrict their DLL search alike: they look
+# SetDefaultDllDirectories up at run time and fall back on SetDllDirectoryW.
+# Usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE
 set -euo pipefail
 objdump=${1:?usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE}
 shift 1
@@ -20,10 +21,11 @@ for exe in "$@"; do
   for late in SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory; do
     if grep -q "^KERNEL32.DLL $late\$" <<<"$list"; then fail "$exe imports $late"; fi
   done
-done
-hashdrop=$(imports "$1")
-for needed in GetProcAddress SetDllDirectoryW; do
-  grep -q "^KERNEL32.DLL $needed\$" <<<"$hashdrop" || fail "$1 does not import $needed"
+  for needed in GetProcAddress SetDllDirectoryW; do
+    grep -q "^KERNEL32.DLL $needed\$" <<<"$list" || fail "$exe does not import $needed"
+  done
+  # The name it looks up at run time.
+  grep -qa SetDefaultDllDirectories "$exe" || fail "$exe never names SetDefaultDllDirectories"
 done
 
 if ((failures)); then exit 1; fi

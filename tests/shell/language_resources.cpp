@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "shell/resource.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::string StringIn(HMODULE module, LANGID language, UINT id) {
   const WCHAR* entry = StringBlock(module, language, id);
   if (entry == nullptr) return {};
   for (UINT i = 0; i < id % 16; ++i) entry += 1 + *entry;
-  return Utf8(std::wstring(entry + 1, *entry));
+  return support::Utf8(std::wstring(entry + 1, *entry));
 }
 
 std::vector<UINT> StringIdsIn(HMODULE module, LANGID language) {
@@ -79,23 +80,5 @@ std::string LanguageName(LANGID language) {
   GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_SENGLISHDISPLAYNAME, name, 128);
   char id[16];
   std::snprintf(id, sizeof id, "0x%04X ", language);
-  return id + Utf8(name);
-}
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                  0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), bytes,
-                      nullptr, nullptr);
-  return text;
-}
-
-std::wstring Utf16(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                  wide.data(), static_cast<int>(wide.size()));
-  wide.resize(static_cast<std::size_t>(units > 0 ? units : 0));
-  return wide;
+  return id + support::Utf8(name);
 }

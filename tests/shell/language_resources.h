@@ -22,7 +22,3 @@ std::vector<UINT> StringIdsIn(HMODULE module, LANGID language);
 
 // "0x0407 German (Germany)": a language for messages.
 std::string LanguageName(LANGID language);
-
-// UTF-16 to UTF-8, and back.
-std::string Utf8(const std::wstring& wide);
-std::wstring Utf16(const std::string& utf8);

@@ -13,6 +13,7 @@
 
 #include "shell/resource.h"
 #include "tests/shell/language_resources.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
@@ -107,23 +108,23 @@ TEST(Layout, EveryTextIsWholeInEveryLanguage) {
     RECT client;
     GetClientRect(label, &client);
     SIZE need = TextSize(label, label_text);
-    EXPECT_LE(need.cx, client.right)
-        << "label \"" << Utf8(label_text) << "\" needs " << need.cx << " px, has " << client.right;
-    EXPECT_LE(need.cy, client.bottom) << "label \"" << Utf8(label_text) << "\" needs " << need.cy
-                                      << " px high, has " << client.bottom;
+    EXPECT_LE(need.cx, client.right) << "label \"" << support::Utf8(label_text) << "\" needs "
+                                     << need.cx << " px, has " << client.right;
+    EXPECT_LE(need.cy, client.bottom) << "label \"" << support::Utf8(label_text) << "\" needs "
+                                      << need.cy << " px high, has " << client.bottom;
 
     // The field: the first text and any digest within the rectangle that it draws text in.
     RECT format = {};
     SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
     const std::string placeholder = StringIn(module, language, IDS_HASH_PLACEHOLDER);
     EXPECT_FALSE(placeholder.empty());
-    for (const std::wstring& text : {Utf16(placeholder), WidestDigest(field)}) {
+    for (const std::wstring& text : {support::Utf16(placeholder), WidestDigest(field)}) {
       SIZE size = TextSize(field, text);
       EXPECT_LE(size.cx, format.right - format.left)
-          << "field text \"" << Utf8(text) << "\" needs " << size.cx << " px, has "
+          << "field text \"" << support::Utf8(text) << "\" needs " << size.cx << " px, has "
           << format.right - format.left;
       EXPECT_LE(size.cy, format.bottom - format.top)
-          << "field text \"" << Utf8(text) << "\" needs " << size.cy << " px high, has "
+          << "field text \"" << support::Utf8(text) << "\" needs " << size.cy << " px high, has "
           << format.bottom - format.top;
     }
   }

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,27 +78,80 @@ TEST(DropWithoutMemory, SeamAFileErrorWithoutMemoryIsReportedAsOutOfMemory) {
 
 }  // namespace
 
-TEST(ExchangeWithoutMemory, SeamOutOfMemoryInAnExchangeIsReportedSystemModal) {
-  const std::string title = TestAppName();
-  CHashDlg dlg;
-  AfxGetApp()->m_pMainWnd = &dlg;
+namespace {
+
+// What an exchange in a running dialog did while memory ran out.
+struct ExchangeOutcome {
   BOOL exchanged = TRUE;
+  bool escaped = false;  // an exception left UpdateData
+  int failed_news = 0;
+  std::string field;  // the field's text afterwards
   std::vector<SeenBox> boxes;
+};
+
+// Runs `dlg` and calls `exchange` (an UpdateData without memory) from its modal loop.
+ExchangeOutcome ExchangeWithoutMemory(CHashDlg& dlg, const std::function<BOOL()>& exchange) {
+  ExchangeOutcome outcome;
+  AfxGetApp()->m_pMainWnd = &dlg;
   RunModalWith(dlg, [&](HWND hwnd) {
-    BoxWatcher watcher(title);
+    BoxWatcher watcher(TestAppName());
     dlg.m_strHash = "a text for the field";
-    {
-      // The exchange reads the field's text into a new string first: it finds no room.
-      support::ScopedCStringAllocator no_memory([](std::size_t) -> void* { return nullptr; });
-      exchanged = dlg.UpdateData(FALSE);
+    const int before = support::FailedNews();
+    try {
+      outcome.exchanged = exchange();
+    } catch (...) {
+      outcome.escaped = true;
     }
-    boxes = watcher.Stop();
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    outcome.failed_news = support::FailedNews() - before;
+    outcome.boxes = watcher.Stop();
+    outcome.field = FieldText(hwnd);
     dlg.EndDialog(IDCANCEL);
   });
-  EXPECT_FALSE(exchanged);
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ("Out of memory.", boxes[0].text);
-  EXPECT_TRUE(boxes[0].exclamation_icon);
-  EXPECT_TRUE(boxes[0].topmost);
+  return outcome;
+}
+
+// An exchange that passes the field's text through a std::string (a plain new for any text
+// longer than 15 bytes), as an exchange of another type might.
+class AllocatingExchangeDialog : public CHashDlg {
+ public:
+  void DoDataExchange(CDataExchange* dx) override {
+    const std::string text(m_strHash.GetString());
+    m_strHash = text.c_str();
+    CHashDlg::DoDataExchange(dx);
+  }
+};
+
+}  // namespace
+
+TEST(ExchangeWithoutMemory, SeamOutOfMemoryInAnExchangeIsReportedSystemModal) {
+  CHashDlg dlg;
+  const ExchangeOutcome outcome = ExchangeWithoutMemory(dlg, [&] {
+    // The exchange reads the field's text into a new string first: it finds no room.
+    support::ScopedCStringAllocator no_memory([](std::size_t) -> void* { return nullptr; });
+    return dlg.UpdateData(FALSE);
+  });
+  EXPECT_EQ(HASH_PLACEHOLDER_TEXT, outcome.field);
+  EXPECT_FALSE(outcome.exchanged);
+  ASSERT_EQ(1u, outcome.boxes.size());
+  EXPECT_EQ("Out of memory.", outcome.boxes[0].text);
+  EXPECT_TRUE(outcome.boxes[0].exclamation_icon);
+  EXPECT_TRUE(outcome.boxes[0].topmost);
+}
+
+TEST(ExchangeWithoutMemory, SeamAFailedPlainNewInAnExchangeIsTheOneMemoryError) {
+  AllocatingExchangeDialog dlg;
+  const ExchangeOutcome outcome = ExchangeWithoutMemory(dlg, [&] {
+    support::ScopedFailingNew no_memory;
+    return dlg.UpdateData(FALSE);
+  });
+  EXPECT_LT(0, outcome.failed_news) << "the exchange made no plain new";
+  EXPECT_FALSE(outcome.escaped) << "expected the exchange to report the error, got it thrown";
+  EXPECT_EQ(HASH_PLACEHOLDER_TEXT, outcome.field);
+  EXPECT_FALSE(outcome.exchanged);
+  ASSERT_EQ(1u, outcome.boxes.size());
+  EXPECT_EQ("Out of memory.", outcome.boxes[0].text);
+  EXPECT_EQ(TestAppName(), outcome.boxes[0].title);
+  EXPECT_TRUE(outcome.boxes[0].exclamation_icon);
+  EXPECT_FALSE(outcome.boxes[0].stop_icon);
+  EXPECT_TRUE(outcome.boxes[0].topmost);
 }

@@ -14,7 +14,7 @@
 #include "framework/texts.h"
 #include "shell/resource.h"
 #include "tests/shell/language_resources.h"
-#include "tests/support/utf8.h"
+#include "tests/support/utf16.h"
 #include "version.h"
 
 namespace {
@@ -22,6 +22,7 @@ namespace {
 // The executables as built; Wine maps the host's root to drive Z:.
 constexpr char kExe[] = "Z:" HASHDROP_EXE;
 constexpr char kHashfileExe[] = "Z:" HASHFILE_EXE;
+constexpr char kLanguageSources[] = "Z:" HASHDROP_LANG_DIR;
 
 class Resources : public ::testing::Test {
  protected:
@@ -52,7 +53,7 @@ class Reader {
   std::string String() {
     std::wstring s;
     for (uint16_t c = Word(); c != 0; c = Word()) s += static_cast<wchar_t>(c);
-    return Utf8(s);
+    return support::Utf8(s);
   }
   // A string or an ordinal: "" for none, "#n" for ordinal n.
   std::string StringOrOrdinal() {
@@ -389,6 +390,28 @@ TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTextsAndTheFirstFieldText) 
   EXPECT_EQ(expected, ids);
 }
 
+// Every file of res/lang/ (UTF-8), one after the other: where each translation is written.
+std::string LanguageSources() {
+  std::string all;
+  WIN32_FIND_DATAA found;
+  const std::string folder = std::string(kLanguageSources) + "\\";
+  HANDLE search = FindFirstFileA((folder + "*.rc").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return all;
+  do {
+    HANDLE file = CreateFileA((folder + found.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+      all.append(buffer, read);
+    }
+    CloseHandle(file);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return all;
+}
+
 // Each language translates every text, keeps each "%1" of the English text, and adds no
 // application title: the boxes stay titled with the program's file name.
 TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
@@ -396,6 +419,8 @@ TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
   const std::vector<UINT> english_ids = StringIdsIn(s_module, kEnglish);
   const std::vector<LANGID> languages = DialogLanguages(s_module);
   ASSERT_GT(languages.size(), 1u);
+  const std::string sources = LanguageSources();
+  ASSERT_FALSE(sources.empty()) << kLanguageSources;
   for (LANGID language : languages) {
     SCOPED_TRACE(LanguageName(language));
     EXPECT_EQ(english_ids, StringIdsIn(s_module, language));
@@ -404,25 +429,38 @@ TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
       const std::string translated = StringIn(s_module, language, id);
       SCOPED_TRACE(std::to_string(id) + ": " + translated);
       EXPECT_FALSE(translated.empty());
-      EXPECT_TRUE(support::IsUtf8(translated));
       EXPECT_EQ(Count(text, "%1"), Count(translated, "%1"));
       EXPECT_EQ(0u, Count(translated, "%") - Count(translated, "%1")) << "a stray %";
       if (language != kEnglish) {
         EXPECT_NE(text, translated) << "not translated";
+        // Through the resource compiler whole and as written (it cuts a text at a byte that is
+        // not UTF-8).
+        EXPECT_NE(std::string::npos, sources.find("\"" + translated + "\""))
+            << "expected the text as res/lang/ writes it";
       }
     }
   }
 }
 
-TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiAndCommonControls6) {
+TEST_F(Resources, ManifestAsksForUtf8PerMonitorDpiCommonControls6AndWindows7To11) {
   std::vector<uint8_t> bytes = Load(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
   ASSERT_FALSE(bytes.empty());
   std::string manifest(bytes.begin(), bytes.end());
   for (const char* part :
        {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8<",
         ">PerMonitorV2<", ">true/pm<", "name=\"Microsoft.Windows.Common-Controls\"",
-        "version=\"6.0.0.0\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-        "name=\"HashDrop\" version=\"" HASHDROP_VERSION_TEXT "\""}) {
+        "version=\"6.0.0.0\"", "name=\"HashDrop\" version=\"" HASHDROP_VERSION_TEXT "\""}) {
     EXPECT_NE(std::string::npos, manifest.find(part)) << part;
   }
+  // The Windows that the read-me names, 7 to 11, and no other.
+  std::vector<std::string> supported;
+  const std::string tag = "<supportedOS Id=\"";
+  for (std::size_t at = manifest.find(tag); at != std::string::npos;
+       at = manifest.find(tag, at + 1)) {
+    supported.push_back(manifest.substr(at + tag.size(), 38));
+  }
+  const std::vector<std::string> seven_to_eleven = {
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
+  EXPECT_EQ(seven_to_eleven, supported);
 }

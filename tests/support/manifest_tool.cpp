@@ -29,22 +29,25 @@ BOOL CALLBACK CollectLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD l
   return TRUE;
 }
 
-int Fail(const char* what, const std::wstring& exe) {
-  std::fprintf(stderr, "manifest_tool: %s (%ls): error %lu\n", what, exe.c_str(), GetLastError());
+// `error` is the failed call's GetLastError, taken before any other call can change it.
+int Fail(const char* what, const std::wstring& exe, DWORD error) {
+  std::fprintf(stderr, "manifest_tool: %s (%ls): error %lu\n", what, exe.c_str(), error);
   return 1;
 }
 
 int Strip(const std::wstring& exe) {
   std::vector<Manifest> manifests;
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (module == nullptr) return Fail("cannot load", exe);
-  EnumResourceLanguagesW(module, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), CollectLanguage,
-                         reinterpret_cast<LONG_PTR>(&manifests));
+  if (module == nullptr) return Fail("cannot load", exe, GetLastError());
+  const BOOL enumerated =
+      EnumResourceLanguagesW(module, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), CollectLanguage,
+                             reinterpret_cast<LONG_PTR>(&manifests));
+  const DWORD enumerate_error = enumerated ? 0 : GetLastError();
   FreeLibrary(module);
-  if (manifests.empty()) return Fail("no application manifest", exe);
+  if (manifests.empty()) return Fail("no application manifest", exe, enumerate_error);
 
   HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
-  if (update == nullptr) return Fail("cannot update", exe);
+  if (update == nullptr) return Fail("cannot update", exe, GetLastError());
   int stripped = 0;
   for (Manifest& manifest : manifests) {
     const std::size_t start = manifest.text.find("<activeCodePage");
@@ -54,17 +57,17 @@ int Strip(const std::wstring& exe) {
     manifest.text.erase(start, end + end_tag.size() - start);
     if (!UpdateResourceW(update, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), manifest.language,
                          manifest.text.data(), static_cast<DWORD>(manifest.text.size()))) {
+      const DWORD error = GetLastError();
       EndUpdateResourceW(update, TRUE);
-      return Fail("cannot replace the manifest", exe);
+      return Fail("cannot replace the manifest", exe, error);
     }
     ++stripped;
   }
   if (stripped == 0) {
     EndUpdateResourceW(update, TRUE);
-    SetLastError(0);
-    return Fail("no activeCodePage entry", exe);
+    return Fail("no activeCodePage entry", exe, 0);
   }
-  if (!EndUpdateResourceW(update, FALSE)) return Fail("cannot write", exe);
+  if (!EndUpdateResourceW(update, FALSE)) return Fail("cannot write", exe, GetLastError());
   return 0;
 }
 

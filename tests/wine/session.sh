@@ -4,9 +4,10 @@
 #   session.sh start STATE_DIR   idempotent; prints nothing on success
 #   session.sh stop STATE_DIR    ends the wineserver and the display
 #   session.sh env STATE_DIR     prints the variables that a Wine command of the session needs
+#   session.sh scale STATE_DIR DPI   starts the session at display scale DPI (96 is 100%)
 set -euo pipefail
 
-cmd=${1:?usage: session.sh start|stop|env STATE_DIR}
+cmd=${1:?usage: session.sh start|stop|env STATE_DIR | scale STATE_DIR DPI}
 state=${2:?usage: session.sh start|stop|env STATE_DIR}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
@@ -75,6 +76,16 @@ start() {
   fi
 }
 
+# Wine reads the display scale when its server starts: the server is restarted after the change.
+scale() {
+  local dpi=$1
+  start
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    9>&- </dev/null >/dev/null
+  wineserver -k 9>&- </dev/null >/dev/null 2>&1 || true
+  start
+}
+
 stop() {
   if [ -d "$state/prefix" ]; then
     WINEPREFIX="$state/prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
@@ -90,7 +101,13 @@ case "$cmd" in
     flock 9
     start
     ;;
+  scale)
+    dpi=${3:?usage: session.sh scale STATE_DIR DPI}
+    exec 9>"$state/.lock"
+    flock 9
+    scale "$dpi"
+    ;;
   stop) stop ;;
   env) session_env ;;
-  *) echo "usage: session.sh start|stop|env STATE_DIR" >&2; exit 2 ;;
+  *) echo "usage: session.sh start|stop|env STATE_DIR | scale STATE_DIR DPI" >&2; exit 2 ;;
 esac
