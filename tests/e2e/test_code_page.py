@@ -1,7 +1,8 @@
 """Real drops on a copy of HashDrop.exe as Windows before 10 version 1903 runs it: that Windows
 ignores the manifest's UTF-8 code page, and the copy, whose manifest lacks the entry, runs with
 the ANSI code page (1252 here). A name that 1252 cannot hold is reported as the invalid path it
-is there, and the look-alike file beside it is never hashed; a name it holds is hashed."""
+is there, and the look-alike file beside it is never hashed; a name it holds is hashed. The
+copy speaks the user's language where the code page holds it, and English throughout elsewhere."""
 
 import os
 import shutil
@@ -9,25 +10,32 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PLACEHOLDER, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from harness import REPO, PLACEHOLDER, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
 from test_drops import Files  # noqa: E402
+
+sys.path.insert(0, os.path.join(REPO, "res"))
+import translations  # noqa: E402
+
+ACCESS_DENIED = "IDS_FILE_ERROR_FIRST + 5"
 
 
 def invalid_path(wine_path):
     return "%s contains an invalid path." % wine_path
 
 
-class CodePage1252(ProgramTestCase):
+class StrippedCopies(ProgramTestCase):
+    """Copies of the programs whose manifest lacks the UTF-8 code page."""
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.tool = from_env("HASHDROP_MANIFEST_TOOL")
-        cls.files = Files(os.path.join(cls.artifacts, "code-page-files"))
 
-    def tool_run(self, exe, *args):
-        return subprocess.run(["wine", exe, *args], env=self.session.env, capture_output=True,
-                              text=True, timeout=60)
+    def tool_run(self, exe, *args, env=None):
+        return subprocess.run(["wine", exe, *args], env={**self.session.env, **(env or {})},
+                              capture_output=True, text=True, timeout=60)
 
     def stripped_copy(self, exe, name):
         """A copy of exe in the artifacts whose manifest lacks the UTF-8 code page."""
@@ -37,6 +45,13 @@ class CodePage1252(ProgramTestCase):
         done = self.tool_run(self.tool, "strip", unix_to_wine(copy))
         self.assertEqual(0, done.returncode, "stripping %s: %s" % (copy, done.stderr))
         return copy
+
+
+class CodePage1252(StrippedCopies):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.files = Files(os.path.join(cls.artifacts, "code-page-files"))
 
     def test_a_copy_without_the_utf8_entry_runs_with_code_page_1252(self):
         self.assertEqual("65001", self.tool_run(self.tool, "acp").stdout.strip())
@@ -72,6 +87,55 @@ class CodePage1252(ProgramTestCase):
             got = program.drop_and_settle(path)
             self.assertEqual(md5sum(path), got.field, path)
             self.assertEqual([], got.boxes, path)
+
+
+# The display language (LC_MESSAGES, else LANG) and the code page (LANG) set apart, as on a Windows
+# whose language for non-Unicode programs is not its display language: the code page, the
+# language file whose texts show, and why.
+LANGUAGE_CASES = [
+    ("Russian on 1251", {"LANG": "ru_RU.UTF-8"}, "1251", "ru"),
+    ("Russian on 1252", {"LANG": "en_US.UTF-8", "LC_MESSAGES": "ru_RU.UTF-8"}, "1252", "en"),
+    ("Polish on 1250", {"LANG": "pl_PL.UTF-8"}, "1250", "pl"),
+    ("Polish on 1252", {"LANG": "en_US.UTF-8", "LC_MESSAGES": "pl_PL.UTF-8"}, "1252", "en"),
+    ("German on 1252", {"LANG": "de_DE.UTF-8"}, "1252", "de"),
+    ("Japanese on 932", {"LANG": "ja_JP.UTF-8"}, "932", "ja"),
+    ("Japanese on 1252", {"LANG": "en_US.UTF-8", "LC_MESSAGES": "ja_JP.UTF-8"}, "1252", "en"),
+    # Hong Kong's Big5 holds the Traditional texts, but not the Simplified ones.
+    ("Hong Kong on 950", {"LANG": "zh_HK.UTF-8"}, "950", "zh-Hant"),
+    ("Simplified Chinese on 950", {"LANG": "zh_HK.UTF-8", "LC_MESSAGES": "zh_CN.UTF-8"}, "950",
+     "en"),
+]
+
+
+class LanguagesOnTheirCodePage(StrippedCopies):
+    """The label, the field's first text and a box all in the one language of the run."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = Files(os.path.join(cls.artifacts, "language-code-page-files")).folder("a folder")
+
+    def test_the_users_language_where_the_code_page_holds_it_english_elsewhere(self):
+        languages = {language.code: language for language in translations.languages()}
+        copy = self.stripped_copy(self.exe, os.path.join("languages", "HashDrop.exe"))
+        acp = self.stripped_copy(self.tool, os.path.join("languages", "acp.exe"))
+        for name, env, code_page, code in LANGUAGE_CASES:
+            with self.subTest(case=name):
+                self.assertEqual(code_page, self.tool_run(acp, "acp", env=env).stdout.strip(),
+                                 "%s: the code page" % name)
+                self.check(name, self.start(copy, env=env), languages[code])
+
+    def check(self, name, program, language):
+        controls = self.probe.ask("geometry", program.hwnd)["children"]
+        label = [c["text"] for c in controls if c["class"].lower() == "static"]
+        self.assertEqual([language.label], label, "%s: the label" % name)
+        placeholder = language.text("IDS_HASH_PLACEHOLDER")
+        self.assertEqual(placeholder, program.text(), "%s: the field's first text" % name)
+        expected = language.text(ACCESS_DENIED).replace("%1", unix_to_wine(self.folder))
+        outcome = program.drop_and_settle(self.folder)
+        self.assertEqual([expected], [b["text"] for b in outcome.boxes],
+                         "%s: the box for a folder" % name)
+        program.kill()
 
 
 if __name__ == "__main__":
