@@ -2,11 +2,13 @@
 // elsewhere, and every resource found in it explicitly, so that no loader picks another.
 #include "framework/resource_language_win.h"
 
+#include <cstddef>
+
 #include "framework/code_page_win.h"
 
 namespace {
 
-// What a module's string table says of one language.
+// What a module's resources say of one language.
 enum class Coverage { kAbsent, kHeld, kNotHeld };
 
 struct CoverageCheck {
@@ -34,31 +36,148 @@ bool Tagged(HMODULE module, LPCSTR type, LPCSTR name, LANGID language) {
   return search.found;
 }
 
-// One block of the string table (16 counted UTF-16 texts): does the code page hold each of its
-// texts in the language? Stops the enumeration at the first text that it does not.
-BOOL CALLBACK CheckBlock(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR context) {
+// Reads the UTF-16 words of a resource in order, never past its end.
+class WordReader {
+ public:
+  WordReader(const void* data, DWORD bytes)
+      : m_start(static_cast<const WCHAR*>(data)), m_pos(m_start), m_end(m_start + bytes / 2) {}
+
+  bool Ok() const { return m_ok; }
+  // The next word, or 0 (and the reader spoiled) past the end.
+  WCHAR Word() {
+    if (m_pos >= m_end) {
+      m_ok = false;
+      return 0;
+    }
+    return *m_pos++;
+  }
+  void Skip(std::size_t words) {
+    for (; words > 0 && m_ok; --words) Word();
+  }
+  // The next `length` words as a text; null past the end.
+  const WCHAR* Take(std::size_t length) {
+    if (length > static_cast<std::size_t>(m_end - m_pos)) {
+      m_ok = false;
+      return nullptr;
+    }
+    const WCHAR* text = m_pos;
+    m_pos += length;
+    return text;
+  }
+  // A zero-terminated text, without its terminator: sets `length`.
+  const WCHAR* String(std::size_t* length) {
+    const WCHAR* text = m_pos;
+    while (m_ok && Word() != 0) {
+    }
+    *length = m_ok ? static_cast<std::size_t>(m_pos - text - 1) : 0;
+    return text;
+  }
+  // A text or a number (0xFFFF and the number): sets `length` to 0 for a number.
+  const WCHAR* StringOrNumber(std::size_t* length) {
+    if (m_pos < m_end && *m_pos == 0xFFFF) {
+      Skip(2);
+      *length = 0;
+      return m_pos;
+    }
+    return String(length);
+  }
+  // To the next whole double word from the resource's start.
+  void AlignToDword() {
+    if ((m_pos - m_start) % 2 != 0) Word();
+  }
+
+ private:
+  const WCHAR* m_start;
+  const WCHAR* m_pos;
+  const WCHAR* m_end;
+  bool m_ok = true;
+};
+
+// Whether `code_page` holds the `length` UTF-16 units at `text` exactly.
+bool Held(const WCHAR* text, std::size_t length, UINT code_page) {
+  if (length == 0) return true;
+  // Room for any text that a buffer of the framework could take, in any code page.
+  char narrow[4096];
+  return NarrowFromWide(text, length, narrow, sizeof narrow, code_page);
+}
+
+// A block of the string table: 16 counted texts.
+bool StringBlockHeld(WordReader* reader, UINT code_page) {
+  for (int i = 0; i < 16 && reader->Ok(); ++i) {
+    const std::size_t length = reader->Word();
+    const WCHAR* text = reader->Take(length);
+    if (text != nullptr && !Held(text, length, code_page)) return false;
+  }
+  return reader->Ok();
+}
+
+// A dialog template, plain or extended: its caption and its controls' texts, which the dialog
+// shows through the code page as well.
+bool DialogHeld(WordReader* reader, UINT code_page) {
+  const WCHAR first = reader->Word();
+  const WCHAR second = reader->Word();
+  const bool extended = first == 1 && second == 0xFFFF;
+  DWORD style = first | static_cast<DWORD>(second) << 16;
+  if (extended) {
+    reader->Skip(4);  // help id, extended style
+    style = reader->Word();
+    style |= static_cast<DWORD>(reader->Word()) << 16;
+  } else {
+    reader->Skip(2);  // extended style
+  }
+  WORD controls = reader->Word();
+  reader->Skip(4);  // position and size
+  std::size_t length;
+  reader->StringOrNumber(&length);  // menu
+  reader->StringOrNumber(&length);  // window class
+  const WCHAR* text = reader->String(&length);
+  if (!reader->Ok() || !Held(text, length, code_page)) return false;
+  if (style & DS_SETFONT) {
+    reader->Skip(extended ? 3 : 1);  // size, and for the extended form weight, italic, charset
+    reader->String(&length);         // the face: a name, never shown
+  }
+  for (; controls > 0 && reader->Ok(); --controls) {
+    reader->AlignToDword();
+    // Help id, styles, position, size and id: 12 words extended, 9 plain.
+    reader->Skip(extended ? 12 : 9);
+    reader->StringOrNumber(&length);  // class
+    text = reader->StringOrNumber(&length);
+    if (!reader->Ok() || !Held(text, length, code_page)) return false;
+    // Creation data: its size in bytes, counting that size word itself in the plain form.
+    std::size_t extra = reader->Word();
+    if (!extended && extra >= 2) extra -= 2;
+    reader->Skip((extra + 1) / 2);
+  }
+  return reader->Ok();
+}
+
+// One resource of the type enumerated: whether the code page holds its texts in the language.
+// Stops the enumeration at the first that it does not.
+template <bool (*kHeld)(WordReader*, UINT)>
+BOOL CALLBACK CheckResource(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR context) {
   auto* check = reinterpret_cast<CoverageCheck*>(context);
   if (!Tagged(module, type, name, check->language)) return TRUE;
   HRSRC found = FindResourceExA(module, type, name, check->language);
   HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-  const auto* entry = static_cast<const WCHAR*>(loaded != nullptr ? LockResource(loaded) : nullptr);
-  if (entry == nullptr) return TRUE;
-  check->coverage = Coverage::kHeld;
-  // Room for any text that a buffer of the framework could take, in any code page.
-  char narrow[4096];
-  for (int i = 0; i < 16; ++i, entry += 1 + *entry) {
-    if (*entry != 0 &&
-        !NarrowFromWide(entry + 1, *entry, narrow, sizeof narrow, check->code_page)) {
-      check->coverage = Coverage::kNotHeld;
-      return FALSE;
-    }
+  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (data == nullptr) return TRUE;
+  WordReader reader(data, SizeofResource(module, found));
+  if (kHeld(&reader, check->code_page)) {
+    if (check->coverage == Coverage::kAbsent) check->coverage = Coverage::kHeld;
+    return TRUE;
   }
-  return TRUE;
+  check->coverage = Coverage::kNotHeld;
+  return FALSE;
 }
 
 Coverage CoverageOf(HMODULE module, LANGID language, UINT code_page) {
   CoverageCheck check = {language, code_page, Coverage::kAbsent};
-  EnumResourceNamesA(module, RT_STRING, CheckBlock, reinterpret_cast<LONG_PTR>(&check));
+  EnumResourceNamesA(module, RT_STRING, CheckResource<StringBlockHeld>,
+                     reinterpret_cast<LONG_PTR>(&check));
+  if (check.coverage != Coverage::kNotHeld) {
+    EnumResourceNamesA(module, RT_DIALOG, CheckResource<DialogHeld>,
+                       reinterpret_cast<LONG_PTR>(&check));
+  }
   return check.coverage;
 }
 

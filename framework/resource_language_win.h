@@ -12,9 +12,9 @@
 constexpr LANGID kEnglishLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 // The language that `module`'s resources are shown in for a user of display language
-// `user_language`: that language exactly, else its neutral sub-language, whichever `module`'s
-// string table has first, provided that `code_page` holds every one of its texts exactly;
-// English otherwise.
+// `user_language`: that language exactly, else its neutral sub-language, whichever `module` has
+// resources tagged with first, provided that `code_page` holds every one of its texts exactly
+// (the string table's, and the dialogs' captions and controls'); English otherwise.
 LANGID ChooseResourceLanguage(HMODULE module, LANGID user_language, UINT code_page);
 
 // The run's language for the program's own resources: ChooseResourceLanguage for the user's

@@ -59,4 +59,31 @@ TEST(ChooseResourceLanguage, TheUsersLanguageWhereTheCodePageHoldsItEnglishElsew
   FreeLibrary(module);
 }
 
+// This test program's own resources (language_choice_test.rc): a language is refused for a
+// character that the code page lacks in its dialog's caption or controls as in its texts, in
+// the plain template as in the extended one.
+TEST(ChooseResourceLanguage, EveryTextOfTheDialogCountsAsWellAsTheStringTable) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  const struct {
+    const char* what;
+    LANGID user;
+    UINT code_page;
+    LANGID expected;
+  } cases[] = {
+      {"Welsh label on 1252", Neutral(LANG_WELSH), 1252, kEnglishLanguage},
+      {"Welsh label on UTF-8", Neutral(LANG_WELSH), CP_UTF8, Neutral(LANG_WELSH)},
+      {"Icelandic plain label on 1252", Neutral(LANG_ICELANDIC), 1252, kEnglishLanguage},
+      {"Icelandic plain label on UTF-8", Neutral(LANG_ICELANDIC), CP_UTF8, Neutral(LANG_ICELANDIC)},
+      {"Faroese on 1252", Neutral(LANG_FAEROESE), 1252, Neutral(LANG_FAEROESE)},
+      {"Faroese on 1251", Neutral(LANG_FAEROESE), 1251, kEnglishLanguage},
+      {"Breton text on 1252", Neutral(LANG_BRETON), 1252, kEnglishLanguage},
+      {"Breton text on UTF-8", Neutral(LANG_BRETON), CP_UTF8, Neutral(LANG_BRETON)},
+  };
+  for (const auto& c : cases) {
+    const LANGID got = ChooseResourceLanguage(module, c.user, c.code_page);
+    EXPECT_EQ(c.expected, got) << c.what << ": expected " << LanguageName(c.expected) << ", got "
+                               << LanguageName(got);
+  }
+}
+
 }  // namespace
