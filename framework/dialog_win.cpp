@@ -38,9 +38,7 @@ HWND CDialog::ChooseOwner() const {
 INT_PTR CDialog::DoModal() {
   HINSTANCE instance = AfxGetResourceHandle();
   // In the language of every other text of the run, not the one Windows would pick.
-  HRSRC found = AfxFindResource(instance, RT_DIALOG, m_nIDTemplate);
-  HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
-  const void* dialog_template = loaded != nullptr ? LockResource(loaded) : nullptr;
+  const void* dialog_template = AfxLoadResource(instance, RT_DIALOG, m_nIDTemplate);
   if (dialog_template == nullptr) return -1;
 
   HWND owner = ChooseOwner();

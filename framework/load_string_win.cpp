@@ -14,9 +14,7 @@ int LoadFrameworkString(unsigned id, char* buffer, int size) {
   buffer[0] = '\0';
   // A block of 16 counted UTF-16 texts holds each text; a missing one counts zero.
   HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC found = AfxFindResource(module, RT_STRING, id / 16 + 1);
-  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-  const auto* entry = static_cast<const WCHAR*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+  const auto* entry = static_cast<const WCHAR*>(AfxLoadResource(module, RT_STRING, id / 16 + 1));
   if (entry == nullptr) return 0;
   for (unsigned i = 0; i < id % 16; ++i) entry += 1 + *entry;
   // The run's language was chosen for a code page that holds its texts: nothing is replaced

@@ -28,6 +28,14 @@ BOOL CALLBACK FindTag(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR context) 
   return !search->found;
 }
 
+// The data of a resource found, and its size in bytes; null when there is none.
+const void* Locked(HMODULE module, HRSRC found, DWORD* bytes) {
+  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  *bytes = data != nullptr ? SizeofResource(module, found) : 0;
+  return data;
+}
+
 // Whether resource `name` of `type` is tagged with `language` itself. FindResourceEx alone would
 // not tell: it falls back from a region to its neutral sub-language.
 bool Tagged(HMODULE module, LPCSTR type, LPCSTR name, LANGID language) {
@@ -157,11 +165,10 @@ template <bool (*kHeld)(WordReader*, UINT)>
 BOOL CALLBACK CheckResource(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR context) {
   auto* check = reinterpret_cast<CoverageCheck*>(context);
   if (!Tagged(module, type, name, check->language)) return TRUE;
-  HRSRC found = FindResourceExA(module, type, name, check->language);
-  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  DWORD bytes;
+  const void* data = Locked(module, FindResourceExA(module, type, name, check->language), &bytes);
   if (data == nullptr) return TRUE;
-  WordReader reader(data, SizeofResource(module, found));
+  WordReader reader(data, bytes);
   if (kHeld(&reader, check->code_page)) {
     if (check->coverage == Coverage::kAbsent) check->coverage = Coverage::kHeld;
     return TRUE;
@@ -207,10 +214,11 @@ LANGID AfxGetResourceLanguage() {
   return language;
 }
 
-HRSRC AfxFindResource(HMODULE module, LPCSTR type, UINT id) {
+const void* AfxLoadResource(HMODULE module, LPCSTR type, UINT id) {
   // Types and names here are numbers, the same to the narrow call as to the wide one.
   LPCSTR name = MAKEINTRESOURCEA(id);
   HRSRC found = FindResourceExA(module, type, name, AfxGetResourceLanguage());
   if (found == nullptr) found = FindResourceExA(module, type, name, kEnglishLanguage);
-  return found;
+  DWORD bytes;
+  return Locked(module, found, &bytes);
 }

@@ -21,6 +21,6 @@ LANGID ChooseResourceLanguage(HMODULE module, LANGID user_language, UINT code_pa
 // display language and the ANSI code page, decided on the first call and kept for the run.
 LANGID AfxGetResourceLanguage();
 
-// Resource `id` of type `type` (RT_DIALOG, RT_STRING, ...) in `module`, in the run's language,
-// else in English; null when neither has it.
-HRSRC AfxFindResource(HMODULE module, LPCSTR type, UINT id);
+// The data of resource `id` of type `type` (RT_DIALOG, RT_STRING, ...) in `module`, in the run's
+// language, else in English; null when neither has it.
+const void* AfxLoadResource(HMODULE module, LPCSTR type, UINT id);
