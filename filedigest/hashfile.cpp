@@ -8,6 +8,7 @@
 
 #include "filedigest/file_digest.h"
 #include "framework/load_string.h"
+#include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 
 void HashfileRun::Hash(const char* path) {
@@ -26,7 +27,7 @@ void HashfileRun::Hash(const char* path) {
 
 void HashfileRun::Report(CException* error) {
   // The message box's text: the error's own, or the fallback for an error without one.
-  char text[512];
+  char text[kTextBytes];
   if (!error->GetErrorMessage(text, sizeof text)) {
     LoadFrameworkString(IDS_INTERNAL_ERROR, text, sizeof text);
   }

@@ -7,6 +7,8 @@
 #include "framework/code_page_win.h"
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
+#include "framework/resource_language_win.h"
+#include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 #include "framework/wnd.h"
 
@@ -90,7 +92,7 @@ bool CWinApp::InitAppName() {
   // it shows as that code page can show it rather than keep the program from starting.
   char path[kMaxPathBytes];
   LossyNarrowFromWide(wide_path, length, path, sizeof path);
-  char title[256];
+  char title[kAppTitleBytes];
   if (LoadFrameworkString(kAppTitleStringId, title, sizeof title) > 0) {
     std::memcpy(m_szAppName, title, sizeof title);
   } else {
@@ -138,6 +140,8 @@ void AppNameFromModulePath(const char* module_path, char* name, int size, unsign
 
 int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // The run's one language, before the first text: the title, the dialog and every box use it.
+  AfxGetResourceLanguage();
   CWinApp* app = AfxGetApp();
   // Without its own path the program cannot name its boxes: it ends before any window exists.
   if (app == nullptr || !app->InitAppName()) return -1;

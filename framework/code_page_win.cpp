@@ -25,6 +25,9 @@ bool NarrowFromWide(const wchar_t* wide, std::size_t length, char* narrow, std::
     narrow[0] = '\0';
     return true;
   }
+  // Only the terminator fits: a count of 0 would ask the conversion for the size it needs
+  // instead, write nothing and succeed.
+  if (bytes == 1) return false;
   code_page = Resolved(code_page);
   // Room for the terminator is kept back; a conversion that does not fit fails whole.
   int written;
@@ -47,8 +50,10 @@ bool NarrowFromWide(const wchar_t* wide, std::size_t length, char* narrow, std::
 
 void LossyNarrowFromWide(const wchar_t* wide, std::size_t length, char* narrow, std::size_t bytes,
                          UINT code_page) {
+  if (bytes == 0) return;
   narrow[0] = '\0';
-  if (bytes > INT_MAX || length > INT_MAX) return;
+  // With room for the terminator only, a count of 0 would ask for the size needed instead.
+  if (bytes == 1 || bytes > INT_MAX || length > INT_MAX) return;
   code_page = Resolved(code_page);
   const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
   // Shortened one character at a time until it fits: a cut inside a surrogate pair or a

@@ -22,6 +22,6 @@ bool NarrowFromWide(const wchar_t* wide, std::size_t length, char* narrow, std::
 // The narrow form of the first `length` code units of `wide` for a report only: a character
 // that the code page cannot hold becomes its default character ("?"), never a look-alike, so
 // the text names no other file. Cut short (never inside a character) when it does not fit;
-// `bytes` must be at least 1.
+// nothing is written when `bytes` is 0.
 void LossyNarrowFromWide(const wchar_t* wide, std::size_t length, char* narrow, std::size_t bytes,
                          UINT code_page = CP_ACP);

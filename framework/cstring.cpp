@@ -11,6 +11,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
+#include "framework/text_buffers.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void CString::AppendFormat(const char* format, ...) {
 }
 
 bool CString::LoadText(unsigned id) {
-  char text[512];
+  char text[kTextBytes];
   if (LoadFrameworkString(id, text, sizeof text) == 0) return false;
   *this = text;
   return true;

@@ -2,6 +2,7 @@
 #include "framework/dialog.h"
 
 #include "framework/app.h"
+#include "framework/resource_language_win.h"
 
 MESSAGE_MAP_BEGIN(CDialog, CWnd)
 MESSAGE_MAP_ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
@@ -36,9 +37,8 @@ HWND CDialog::ChooseOwner() const {
 
 INT_PTR CDialog::DoModal() {
   HINSTANCE instance = AfxGetResourceHandle();
-  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), RT_DIALOG);
-  HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
-  const void* dialog_template = loaded != nullptr ? LockResource(loaded) : nullptr;
+  // In the language of every other text of the run, not the one Windows would pick.
+  const void* dialog_template = AfxLoadResource(instance, RT_DIALOG, m_nIDTemplate);
   if (dialog_template == nullptr) return -1;
 
   HWND owner = ChooseOwner();

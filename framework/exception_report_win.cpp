@@ -2,9 +2,10 @@
 #include "framework/app.h"
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
+#include "framework/text_buffers.h"
 
 int CException::ReportError(unsigned type, unsigned fallback_id) {
-  char text[512];
+  char text[kTextBytes];
   if (!GetErrorMessage(text, sizeof text)) LoadFrameworkString(fallback_id, text, sizeof text);
   return AfxMessageBox(text, type);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "framework/text_buffers.h"
 
 class CException {
  public:
@@ -29,7 +30,7 @@ class CException {
   bool m_bAutoDelete;
 };
 
-// An error whose text is one fixed framework string, loaded into a 128-byte buffer of its own
+// An error whose text is one fixed framework string, loaded into a buffer of its own
 // (no heap) the first time it is asked for.
 class CSimpleException : public CException {
  public:
@@ -42,7 +43,7 @@ class CSimpleException : public CException {
   unsigned m_nTextId;
   mutable bool m_bLoaded = false;
   mutable bool m_bHasText = false;
-  mutable char m_szMessage[128] = {};
+  mutable char m_szMessage[kErrorTextBytes] = {};
 };
 
 class CMemoryException : public CSimpleException {

@@ -5,6 +5,7 @@
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
 #include "framework/narrow_text.h"
+#include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 
 namespace {
@@ -154,12 +155,12 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
   if (buffer == nullptr || size == 0) return false;
   buffer[0] = '\0';
   // Built on the stack, not the heap: the report must work when memory is short.
-  char templ[256];
+  char templ[kFileErrorTemplateBytes];
   if (LoadFrameworkString(IDS_FILE_ERROR_FIRST + static_cast<unsigned>(m_cause), templ,
                           sizeof templ) == 0) {
     return false;
   }
-  char unnamed[64] = "";
+  char unnamed[kUnnamedFileBytes] = "";
   const char* name = m_strFileName.GetString();
   if (*name == '\0') {
     LoadFrameworkString(IDS_UNNAMED_FILE, unnamed, sizeof unnamed);

@@ -7,13 +7,14 @@
 #include "framework/data_exchange.h"
 #include "framework/exceptions.h"
 #include "framework/load_string.h"
+#include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 
 namespace {
 
 // Shows the internal-error text; for an exception that is not one of ours.
 void ReportUnknownException() noexcept {
-  char text[512];
+  char text[kTextBytes];
   if (LoadFrameworkString(IDS_INTERNAL_ERROR, text, sizeof text) == 0) return;
   AfxMessageBox(text, MB_ICONSTOP);
 }

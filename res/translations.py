@@ -73,7 +73,7 @@ def framework_texts():
 
 
 class Language:
-    """One language file: its names, the Windows language it is tagged with, the locales that the
+    """One language file: its names, the Windows languages it is tagged with, the locales that the
     tests run it under, the label and every string-table text by id (the label as
     IDS_HASH_LABEL)."""
 
@@ -84,7 +84,8 @@ class Language:
             source = f.read()
         self.name = re.search(r"^// Language: (.+)$", source, re.M).group(1)
         self.locales = re.search(r"^// Test locales: (.+)$", source, re.M).group(1).split()
-        self.tag = re.search(r"^LANGUAGE (\w+), (\w+)", source, re.M).groups()
+        # One tag, or several where regions share the texts.
+        self.tags = re.findall(r"^LANGUAGE (\w+), (\w+)", source, re.M)
         label = re.search(r'HASH_DIALOG_TEMPLATE\(("(?:[^"]|"")*"), (\d+)\)', source)
         self.label, self.label_width = rc_string(label.group(1)), int(label.group(2))
         self.texts = {}
@@ -131,12 +132,13 @@ def table():
         "has no name. The dialog's caption (MD5) and the digest (0x and 32 hexadecimal digits) are "
         "the same in every language; hashfile.exe speaks English only.",
         "",
-        "| File | Language | Windows tag | Tested under |",
+        "| File | Language | Windows tags | Tested under |",
         "|---|---|---|---|",
     ]
     for language in every:
         lines.append("| `%s` | %s | %s | %s |" % (
-            os.path.relpath(language.path, REPO), language.name, ", ".join(language.tag),
+            os.path.relpath(language.path, REPO), language.name,
+            "; ".join(", ".join(tag) for tag in language.tags),
             ", ".join("`%s`" % locale for locale in language.locales)))
     for language in every[1:]:
         lines += ["", "## " + language.name, "", "| Text | English | %s |" % language.name,

@@ -3,7 +3,8 @@ ignores the manifest's UTF-8 code page, and the copy, whose manifest lacks the e
 the ANSI code page (1252 here). A name that 1252 cannot hold is reported as the invalid path it
 is there, and the look-alike file beside it is never hashed; a name it holds is hashed. On a
 Japanese system (code page 932) a path of kanji is counted in UTF-16 units, and a long name's
-report is cut between its two-byte characters."""
+report is cut between its two-byte characters. The copy speaks the user's language where the
+code page holds it, and English throughout elsewhere."""
 
 import os
 import shutil
@@ -11,12 +12,15 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from harness import REPO, PLACEHOLDER, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
 from test_drops import Files, write  # noqa: E402
 
 sys.path.insert(0, os.path.join(REPO, "res"))
 import translations  # noqa: E402
+
+ACCESS_DENIED = "IDS_FILE_ERROR_FIRST + 5"
 
 
 def invalid_path(wine_path):
@@ -127,6 +131,55 @@ class CodePage932(StrippedCopies):
         self.assertTrue(tail and name.endswith(tail), "expected the name's end, got %r" % tail)
         self.assertGreaterEqual(len(text.encode("cp932")), 511 - 2, "as much as fits: %r" % text)
         self.assertEqual(md5sum(kanji_file), got.field, "the field keeps its text")
+
+
+# The display language (LC_MESSAGES, else LANG) and the code page (LANG) set apart, as on a Windows
+# whose language for non-Unicode programs is not its display language: the code page, the
+# language file whose texts show, and why.
+LANGUAGE_CASES = [
+    ("Russian on 1251", {"LANG": "ru_RU.UTF-8"}, "1251", "ru"),
+    ("Russian on 1252", {"LANG": "en_US.UTF-8", "LC_MESSAGES": "ru_RU.UTF-8"}, "1252", "en"),
+    ("Polish on 1250", {"LANG": "pl_PL.UTF-8"}, "1250", "pl"),
+    ("Polish on 1252", {"LANG": "en_US.UTF-8", "LC_MESSAGES": "pl_PL.UTF-8"}, "1252", "en"),
+    ("German on 1252", {"LANG": "de_DE.UTF-8"}, "1252", "de"),
+    ("Japanese on 932", {"LANG": "ja_JP.UTF-8"}, "932", "ja"),
+    ("Japanese on 1252", {"LANG": "en_US.UTF-8", "LC_MESSAGES": "ja_JP.UTF-8"}, "1252", "en"),
+    # Hong Kong's Big5 holds the Traditional texts, but not the Simplified ones.
+    ("Hong Kong on 950", {"LANG": "zh_HK.UTF-8"}, "950", "zh-Hant"),
+    ("Simplified Chinese on 950", {"LANG": "zh_HK.UTF-8", "LC_MESSAGES": "zh_CN.UTF-8"}, "950",
+     "en"),
+]
+
+
+class LanguagesOnTheirCodePage(StrippedCopies):
+    """The label, the field's first text and a box all in the one language of the run."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = Files(os.path.join(cls.artifacts, "language-code-page-files")).folder("a folder")
+
+    def test_the_users_language_where_the_code_page_holds_it_english_elsewhere(self):
+        languages = {language.code: language for language in translations.languages()}
+        copy = self.stripped_copy(self.exe, os.path.join("languages", "HashDrop.exe"))
+        acp = self.stripped_copy(self.tool, os.path.join("languages", "acp.exe"))
+        for name, env, code_page, code in LANGUAGE_CASES:
+            with self.subTest(case=name):
+                self.assertEqual(code_page, self.tool_run(acp, "acp", env=env).stdout.strip(),
+                                 "%s: the code page" % name)
+                self.check(name, self.start(copy, env=env), languages[code])
+
+    def check(self, name, program, language):
+        controls = self.probe.ask("geometry", program.hwnd)["children"]
+        label = [c["text"] for c in controls if c["class"].lower() == "static"]
+        self.assertEqual([language.label], label, "%s: the label" % name)
+        placeholder = language.text("IDS_HASH_PLACEHOLDER")
+        self.assertEqual(placeholder, program.text(), "%s: the field's first text" % name)
+        expected = language.text(ACCESS_DENIED).replace("%1", unix_to_wine(self.folder))
+        outcome = program.drop_and_settle(self.folder)
+        self.assertEqual([expected], [b["text"] for b in outcome.boxes],
+                         "%s: the box for a folder" % name)
+        program.kill()
 
 
 if __name__ == "__main__":

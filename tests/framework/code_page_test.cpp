@@ -93,6 +93,29 @@ TEST(NarrowFromWide, AConversionThatDoesNotFitFailsWhole) {
   EXPECT_FALSE(NarrowFromWide(L"\u00E9a", 2, three, sizeof three, kUtf8));  // 3 bytes + NUL
 }
 
+// A buffer of one byte holds the terminator only: the empty text fits, any other does not, and
+// nothing is written past it.
+TEST(NarrowFromWide, AOneByteBufferHoldsOnlyTheEmptyText) {
+  const struct {
+    std::wstring wide;
+    UINT code_page;
+    bool fits;
+  } cases[] = {
+      {L"", kWestern, true}, {L"", kUtf8, true},        {L"a", kWestern, false},
+      {L"a", kUtf8, false},  {L"\u00E9", kUtf8, false}, {L"\u0416", kCyrillic, false},
+  };
+  for (const auto& c : cases) {
+    char out[4];
+    std::memset(out, '#', sizeof out);
+    bool converted = NarrowFromWide(c.wide.data(), c.wide.size(), out, 1, c.code_page);
+    EXPECT_EQ(c.fits, converted) << c.wide.size() << " units at " << c.code_page;
+    if (converted) {
+      EXPECT_EQ('\0', out[0]);
+    }
+    EXPECT_EQ(std::string("###"), std::string(out + 1, 3)) << "written past the buffer";
+  }
+}
+
 TEST(WideFromNarrow, RefusesBytesThatAreNoCharacterOfTheCodePage) {
   const struct {
     const char* narrow;
@@ -142,6 +165,23 @@ TEST(LossyNarrowFromWide, ShowsWhatTheCodePageCannotHoldAsItsDefaultCharacter) {
   EXPECT_STREQ("ab", small);
   LossyNarrowFromWide(L"a\U0001F600", 3, small, sizeof small, kUtf8);
   EXPECT_STREQ("a", small);
+}
+
+// A buffer of one byte gets the empty text, and nothing past it; one of none is left alone.
+TEST(LossyNarrowFromWide, AOneByteBufferGetsTheEmptyText) {
+  for (UINT code_page : {kWestern, kCyrillic, kUtf8}) {
+    for (const std::wstring& wide :
+         {std::wstring(L"abc"), std::wstring(L"\u0416"), std::wstring(L"\u65E5"), std::wstring()}) {
+      SCOPED_TRACE(std::to_string(wide.size()) + " units at " + std::to_string(code_page));
+      char out[4];
+      std::memset(out, '#', sizeof out);
+      LossyNarrowFromWide(wide.data(), wide.size(), out, 1, code_page);
+      EXPECT_EQ(std::string("\0###", 4), std::string(out, 4));
+      std::memset(out, '#', sizeof out);
+      LossyNarrowFromWide(wide.data(), wide.size(), out, 0, code_page);
+      EXPECT_EQ(std::string("####"), std::string(out, 4)) << "written to a buffer of none";
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/code_page_win.h"
+#include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 #include "framework/texts.h"
 #include "shell/resource.h"
@@ -437,6 +439,49 @@ TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
         // not UTF-8).
         EXPECT_NE(std::string::npos, sources.find("\"" + translated + "\""))
             << "expected the text as res/lang/ writes it";
+      }
+    }
+  }
+}
+
+namespace {
+
+// The code page that Windows gives programs where `language` is the language for non-Unicode
+// programs (a neutral tag stands for the language's main region: Simplified Chinese for Chinese).
+UINT OwnCodePage(LANGID language) {
+  DWORD code_page = 0;
+  GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT),
+                 LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                 reinterpret_cast<LPWSTR>(&code_page), sizeof code_page / sizeof(WCHAR));
+  return code_page;
+}
+
+// The bytes of `text` in `code_page`, without a terminator; 0 when it cannot hold it.
+int NarrowBytes(const std::wstring& text, UINT code_page) {
+  return WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                             nullptr, nullptr);
+}
+
+}  // namespace
+
+// Every text of every language fits, whole and exactly, in the buffer that the framework loads it
+// into: in UTF-8, and in the language's own code page, which a Windows before 10 version 1903 set
+// up for that language has.
+TEST_F(Resources, EveryTextFitsTheBufferThatLoadsIt) {
+  for (LANGID language : DialogLanguages(s_module)) {
+    const UINT own = OwnCodePage(language);
+    SCOPED_TRACE(LanguageName(language) + ", code page " + std::to_string(own));
+    ASSERT_NE(0u, own);
+    for (UINT id : StringIdsIn(s_module, language)) {
+      const std::wstring text = support::Utf16(StringIn(s_module, language, id));
+      const int buffer = TextBufferBytes(id);
+      for (UINT code_page : {static_cast<UINT>(CP_UTF8), own}) {
+        std::vector<char> narrow(static_cast<size_t>(buffer));
+        EXPECT_TRUE(
+            NarrowFromWide(text.data(), text.size(), narrow.data(), narrow.size(), code_page))
+            << "text " << id << " at code page " << code_page << ": expected at most " << buffer - 1
+            << " bytes that the code page holds, got " << NarrowBytes(text, code_page)
+            << " bytes: " << support::Utf8(text);
       }
     }
   }
