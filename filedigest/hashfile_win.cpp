@@ -12,7 +12,7 @@
 
 #include "filedigest/hashfile.h"
 #include "framework/code_page_win.h"
-#include "framework/dll_search.h"
+#include "framework/dll_search_win.h"
 #include "framework/narrow_path_win.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The DLL search of both programs, restricted before anything loads a DLL.
 #include <windows.h>
 
-#include "framework/dll_search.h"
+#include "framework/dll_search_win.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "framework/app.h"
-#include "framework/dll_search.h"
+#include "framework/dll_search_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show) {
   // A DLL planted beside the program or in the current folder must not run.
