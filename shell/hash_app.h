@@ -11,6 +11,7 @@ class CHashApp : public CWinApp {
   ~CHashApp() override;
   MESSAGE_MAP_DECLARE()
 
-  // Runs the main dialog modally; always FALSE, so no message loop follows it.
+  // Runs the main dialog modally, with the first path of the command line to hash once it is
+  // shown; always FALSE, so no message loop follows it.
   BOOL InitInstance() override;
 };

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <utility>
 
 #include "filedigest/file_digest.h"
 #include "framework/app.h"
@@ -15,11 +16,15 @@ namespace {
 // Room for the first dropped or pasted path with its terminator.
 constexpr UINT kDropPathUnits = 2048;
 
+// Posted by OnInitDialog: the start path is hashed from the modal loop, once the dialog is shown.
+constexpr UINT kHashStartPathMessage = WM_APP;
+
 }  // namespace
 
 MESSAGE_MAP_BEGIN(CHashDlg, CDialog)
 MESSAGE_MAP_ON_DROPFILES()
 MESSAGE_MAP_ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+MESSAGE_MAP_ON_MESSAGE(kHashStartPathMessage, OnHashStartPath)
 MESSAGE_MAP_END()
 
 CHashDlg::CHashDlg(CWnd* parent)
@@ -32,6 +37,27 @@ CHashDlg::CHashDlg(CWnd* parent)
 CHashDlg::~CHashDlg() = default;
 
 void CHashDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, IDC_HASH_EDIT, m_strHash); }
+
+void CHashDlg::SetStartPath(std::wstring path) { m_startPath = std::move(path); }
+
+BOOL CHashDlg::OnInitDialog() {
+  if (!CDialog::OnInitDialog()) return FALSE;  // the first exchange failed: the dialog ends
+  // Not hashed here: the dialog is shown only after this returns, and a large file would keep it
+  // hidden for as long as the file takes to read.
+  if (!m_startPath.empty()) PostMessageA(m_hWnd, kHashStartPathMessage, 0, 0);
+  return TRUE;
+}
+
+LRESULT CHashDlg::OnHashStartPath(WPARAM, LPARAM) {
+  // Taken once: the path is hashed on the first request only.
+  const std::wstring path = std::move(m_startPath);
+  m_startPath.clear();
+  if (path.empty()) return 0;
+  // Painted now, label and field too: nothing repaints while the file is read.
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ShowFileDigest(path.c_str(), path.size());
+  return 0;
+}
 
 BOOL CHashDlg::PreTranslateMessage(MSG* msg) {
   if (m_hAccelTable == nullptr || m_hWnd == nullptr) return FALSE;
@@ -68,9 +94,13 @@ void CHashDlg::ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files)) {
   let_go(files);
   // Files without a first path (the shell never sends such a drop) change nothing.
   if (length == 0) return;
+  ShowFileDigest(wide_path, std::wcslen(wide_path));
+}
+
+void CHashDlg::ShowFileDigest(const wchar_t* wide, std::size_t length) {
   // A name that the narrow code page cannot hold (where Windows ignores the manifest's UTF-8) is
   // reported as an invalid path, never opened under a stand-in.
-  const CString path = NarrowPathFromWide(wide_path, std::wcslen(wide_path));
+  const CString path = NarrowPathFromWide(wide, length);
   Digest digest = ComputeFileDigest(path);
   m_strHash = FormatDigestText(digest);
   UpdateData(FALSE);

@@ -2,6 +2,8 @@
 // pasted.
 #pragma once
 
+#include <string>
+
 #include "framework/cstring.h"
 #include "framework/data_exchange.h"
 #include "framework/dialog.h"
@@ -17,6 +19,17 @@ class CHashDlg : public CDialog {
 
   // The one exchange: the field IDC_HASH_EDIT with m_strHash.
   void DoDataExchange(CDataExchange* dx) override;
+
+  // A file to hash as soon as the dialog is shown, as a drop of it would be (the program's first
+  // argument); empty for none. Set before DoModal.
+  void SetStartPath(std::wstring path);
+
+  // The first exchange; then, with a start path, asks for its digest once the dialog is up.
+  BOOL OnInitDialog() override;
+
+  // The start path's digest, handled like a drop: the dialog is painted first, so that it shows
+  // while a large file is read, and a failure's box stands over it.
+  LRESULT OnHashStartPath(WPARAM, LPARAM);
 
   // WM_DROPFILES: shows the digest of the drop's first file. Every failure leaves as an
   // exception for the message guard to report; the field then keeps its text.
@@ -39,5 +52,9 @@ class CHashDlg : public CDialog {
   // their owner once the path is copied, before the file is touched; it runs in any case.
   void ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files));
 
-  HACCEL m_hAccelTable;  // IDR_MAINFRAME: the paste keys
+  // Shows the digest of the file at the UTF-16 path `wide` of `length` units.
+  void ShowFileDigest(const wchar_t* wide, std::size_t length);
+
+  HACCEL m_hAccelTable;      // IDR_MAINFRAME: the paste keys
+  std::wstring m_startPath;  // hashed once the dialog is shown; empty for none
 };

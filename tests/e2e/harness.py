@@ -199,15 +199,16 @@ class Program:
 
     START_TIMEOUT = 30
 
-    def __init__(self, session, probe, exe, env=None):
-        """env: variables to set for the program over the session's (LANG, for its language)."""
+    def __init__(self, session, probe, exe, env=None, args=(), cwd=None):
+        """env: variables to set for the program over the session's (LANG, for its language);
+        args: its command line's arguments; cwd: its current folder (by default its own)."""
         self.session = session
         self.probe = probe
         self.exe = exe
         known = {w["hwnd"] for w in probe.ask("list")["windows"]}
         self.proc = subprocess.Popen(
-            ["wine", exe],
-            cwd=os.path.dirname(exe),
+            ["wine", exe, *args],
+            cwd=cwd or os.path.dirname(exe),
             env={**session.env, **(env or {})},
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
@@ -351,8 +352,8 @@ class ProgramTestCase(unittest.TestCase):
         cls.probe.close()
         cls.session.close()
 
-    def start(self, exe=None, env=None):
-        program = Program(self.session, self.probe, exe or self.exe, env)
+    def start(self, exe=None, env=None, args=(), cwd=None):
+        program = Program(self.session, self.probe, exe or self.exe, env, args, cwd)
         self.addCleanup(program.kill)
         return program
 

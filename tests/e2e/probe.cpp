@@ -3,7 +3,7 @@
 // line, one JSON object per answer, so that one probe serves a thousand drops.
 //
 //   list                      visible top-level dialogs with the main dialog's caption: hwnd, pid,
-//                             X window
+//                             X window (sends the program nothing: answers while it is busy)
 //   field HWND                the field's text (UTF-8), style and whether it has the focus
 //   sync HWND MS              waits (up to MS) until the program has handled every message posted
 //                             to it so far: a drop's WM_DROPFILES included
@@ -78,6 +78,14 @@ std::string WindowText(HWND hwnd) {
   return support::Utf8(text);
 }
 
+// A window's caption as the system keeps it, without a message to the window's thread: a
+// program busy reading a file is still listed.
+std::string Caption(HWND hwnd) {
+  wchar_t text[256] = {};
+  int length = InternalGetWindowText(hwnd, text, 256);
+  return support::Utf8(std::wstring(text, length > 0 ? length : 0));
+}
+
 std::string ClassName(HWND hwnd) {
   char name[64] = {};
   GetClassNameA(hwnd, name, sizeof name);
@@ -122,7 +130,7 @@ std::string List() {
   std::string out = "{\"ok\":true,\"windows\":[";
   bool first = true;
   for (HWND hwnd : TopLevelDialogs()) {
-    if (WindowText(hwnd) != HASH_DIALOG_CAPTION) continue;
+    if (Caption(hwnd) != HASH_DIALOG_CAPTION) continue;
     out += first ? "" : ",";
     first = false;
     // Wine keeps the X window of a top-level window in this window property.
