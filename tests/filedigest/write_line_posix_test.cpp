@@ -16,12 +16,19 @@ namespace {
 
 using ScopedWritev = support::ScopedSeam<WritevCall, SetWritevCall>;
 
+constexpr std::size_t kEnough = 4096;  // far more than any line here
+
 // Takes at most `s_chunk` bytes a call; call 2 fails with EINTR and call 4 with EAGAIN; every
 // byte taken is kept in order, and every descriptor written to.
 struct ChunkWriter {
   static ssize_t Writev(int fd, const iovec* parts, int count) {
     ++s_calls;
     s_fds.push_back(fd);
+    // A writer that resends without end is stopped, so that the test fails rather than hangs.
+    if (s_taken.size() > kEnough) {
+      errno = ENOSPC;
+      return -1;
+    }
     if (s_calls == 2 || s_calls == 4) {
       errno = s_calls == 2 ? EINTR : EAGAIN;
       return -1;

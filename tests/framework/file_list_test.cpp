@@ -24,6 +24,14 @@ std::vector<unsigned char> Block(std::uint32_t offset, std::uint32_t wide, const
   return bytes;
 }
 
+// `block` with its point (x, y) set: header fields that are not zero.
+std::vector<unsigned char> WithPoint(std::vector<unsigned char> block, std::uint32_t x,
+                                     std::uint32_t y) {
+  PutUint32(&block, 4, x);
+  PutUint32(&block, 8, y);
+  return block;
+}
+
 // `text` (ASCII, with \0 for terminators) as UTF-16 little-endian bytes.
 std::string Wide(const std::string& text) {
   std::string bytes;
@@ -88,7 +96,8 @@ TEST(FindFirstListedPath, RefusesABlockThatDoesNotHoldItsWholeList) {
       {"the offset far past the block", Block(0xFFFFFFF0u, 1, wide_list)},
       // Read as 16 bits, this offset would be 20: all 32 bits count.
       {"an offset past the block in its high bytes", Block(0x10014u, 1, wide_list)},
-      {"the list inside the header", Block(4, 1, wide_list)},
+      // The point's fields read as the list "A", "B", then the flag's zeros would end it.
+      {"the list inside the header", WithPoint(Block(4, 1, wide_list), 'A', 'B')},
       {"an offset of 0", Block(0, 0, "a\0\0")},
       {"a wide path without a terminator", Block(kAfterHeader, 1, Wide("C:\\abc"))},
       {"a wide path without the list's terminator",
