@@ -259,11 +259,13 @@ class PasteUntrustedBlocks(PasteTestCase):
             ("a block shorter than a DROPFILES", good_list[:12]),
         ]
         program = self.start()
-        self.put_block(dropfiles([unix_to_wine(first)]))
-        field = self.paste(program, "a well-formed list first", CTRL_V, md5sum(first), [],
-                           PLACEHOLDER)
+        field = PLACEHOLDER
         for name, block in cases:
             with self.subTest(case=name):
+                # Each case from the same field, whatever the one before left.
+                self.put_block(dropfiles([unix_to_wine(first)]))
+                field = self.paste(program, "%s: a well-formed list first" % name, CTRL_V,
+                                   md5sum(first), [], field)
                 self.put_block(block)
                 self.paste(program, name, CTRL_V, UNCHANGED, [], field)
                 self.assertTrue(self.probe.ask("alive", program.pid)["alive"],
@@ -273,10 +275,9 @@ class PasteUntrustedBlocks(PasteTestCase):
                                  "got it held open by %r" % (name, state["open_window"]))
                 # Another program can set the clipboard again, and its good list pastes.
                 self.probe.ask("clipfiles", unix_to_wine(good))
-                self.assertEqual(md5sum(good), program.paste_and_settle(SHIFT_INSERT).field,
+                field = program.paste_and_settle(SHIFT_INSERT).field
+                self.assertEqual(md5sum(good), field,
                                  "%s: expected a good list to paste afterwards" % name)
-                self.put_block(dropfiles([unix_to_wine(first)]))
-                self.assertEqual(field, program.paste_and_settle(CTRL_V).field)
 
     def test_an_ansi_list_gives_the_files_digest(self):
         ansi = self.files.file("an ANSI list, café.txt", b"listed by an older program\n")
