@@ -1,4 +1,4 @@
-// The clipboard, read into our own memory.
+// The clipboard's and a drop's blocks, read into our own memory.
 #include "framework/clipboard_win.h"
 
 namespace {
@@ -36,6 +36,15 @@ class GlobalLockScope {
 
 }  // namespace
 
+bool CopyGlobalBlock(HGLOBAL block, std::vector<unsigned char>* bytes) {
+  bytes->clear();
+  const SIZE_T size = GlobalSize(block);
+  GlobalLockScope lock(block);
+  if (lock.Data() == nullptr || size == 0) return false;
+  bytes->assign(lock.Data(), lock.Data() + size);
+  return true;
+}
+
 bool CopyClipboardBlock(HWND owner, UINT format, std::vector<unsigned char>* bytes) {
   bytes->clear();
   // Asked before opening, so that a clipboard without the format is not even opened.
@@ -44,10 +53,5 @@ bool CopyClipboardBlock(HWND owner, UINT format, std::vector<unsigned char>* byt
   if (!clipboard.IsOpen()) return false;
   // The handle stays the clipboard's: read, never freed nor changed.
   HGLOBAL block = GetClipboardData(format);
-  if (block == nullptr) return false;
-  const SIZE_T size = GlobalSize(block);
-  GlobalLockScope lock(block);
-  if (lock.Data() == nullptr || size == 0) return false;
-  bytes->assign(lock.Data(), lock.Data() + size);
-  return true;
+  return block != nullptr && CopyGlobalBlock(block, bytes);
 }

@@ -85,15 +85,21 @@ class CFileException : public CException {
   CFileException(FileErrorCause cause, long os_error, const char* file_name);
 
   // The text of the file error: the template for the cause, every "%1" replaced verbatim by
-  // the file name ("an unnamed file" when it is empty), in at most size - 1 bytes. When the
-  // whole text would not fit, the name is shortened in its middle ("start...end") so that the
-  // template's own words show whole; a buffer too small even for those gets the text's first
-  // bytes. No UTF-8 character is ever split. True unless the template cannot be loaded.
+  // the file name (when it is empty, the text that UnnamedFileTextId names), in at most
+  // size - 1 bytes. When the whole text would not fit, the name is shortened in its middle
+  // ("start...end") so that the template's own words show whole; a buffer too small even for
+  // those gets the text's first bytes. No UTF-8 character is ever split. True unless the template
+  // cannot be loaded.
   bool GetErrorMessage(char* buffer, unsigned size) const override;
 
   // Raises a file error for an OS error code of this platform (Win32 last-error values on
   // Windows, errno values elsewhere) and a file name. A code of 0 raises nothing.
   static void ThrowOsError(long os_error, const char* file_name);
+
+  // The text that stands for a file without a name in template `templ`: IDS_UNNAMED_FILE_START
+  // where "%1" begins it, the start of a sentence (capitalised in most languages), and
+  // IDS_UNNAMED_FILE elsewhere.
+  static unsigned UnnamedFileTextId(const char* templ);
 
   // The cause for an OS error code of this platform.
   static FileErrorCause OsErrorToCause(long os_error);

@@ -163,7 +163,7 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
   char unnamed[kUnnamedFileBytes] = "";
   const char* name = m_strFileName.GetString();
   if (*name == '\0') {
-    LoadFrameworkString(IDS_UNNAMED_FILE, unnamed, sizeof unnamed);
+    LoadFrameworkString(UnnamedFileTextId(templ), unnamed, sizeof unnamed);
     name = unnamed;
   }
   const std::size_t name_length = std::strlen(name);
@@ -199,6 +199,10 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
   out.Put(rest, std::strlen(rest));
   out.Finish();
   return true;
+}
+
+unsigned CFileException::UnnamedFileTextId(const char* templ) {
+  return std::strncmp(templ, "%1", 2) == 0 ? IDS_UNNAMED_FILE_START : IDS_UNNAMED_FILE;
 }
 
 void CFileException::ThrowOsError(long os_error, const char* file_name) {

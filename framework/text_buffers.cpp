@@ -9,7 +9,7 @@ int TextBufferBytes(unsigned id) {
       IDS_FILE_ERROR_FIRST + static_cast<unsigned>(FileErrorCause::EndOfFile);
   if (id == IDS_OUT_OF_MEMORY || id == IDS_NOT_SUPPORTED) return kErrorTextBytes;
   if (id >= IDS_FILE_ERROR_FIRST && id <= kLastFileError) return kFileErrorTemplateBytes;
-  if (id == IDS_UNNAMED_FILE) return kUnnamedFileBytes;
+  if (id == IDS_UNNAMED_FILE || id == IDS_UNNAMED_FILE_START) return kUnnamedFileBytes;
   if (id == IDS_APP_TITLE) return kAppTitleBytes;
   return kTextBytes;
 }

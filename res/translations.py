@@ -22,6 +22,7 @@ TEXTS = [
     ("IDS_HASH_LABEL", "the label beside the field"),
     ("IDS_HASH_PLACEHOLDER", "the field's text before the first drop"),
     ("IDS_UNNAMED_FILE", "stands for %1 when a file error has no name"),
+    ("IDS_UNNAMED_FILE_START", "the same where %1 begins the text (a sentence's start)"),
     ("IDS_OUT_OF_MEMORY", "box: out of memory"),
     ("IDS_INTERNAL_ERROR", "box: an error without a text of its own"),
     ("IDS_COMMAND_FAILED", "box: a command failed"),

@@ -3,18 +3,17 @@
 
 #include <shellapi.h>
 
-#include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "filedigest/file_digest.h"
 #include "framework/app.h"
+#include "framework/clipboard_win.h"
+#include "framework/file_list_win.h"
 #include "framework/narrow_path_win.h"
 #include "shell/resource.h"
 
 namespace {
-
-// Room for the first dropped or pasted path with its terminator.
-constexpr UINT kDropPathUnits = 2048;
 
 // Posted by OnInitDialog: the start path is hashed from the modal loop, once the dialog is shown.
 constexpr UINT kHashStartPathMessage = WM_APP;
@@ -55,7 +54,9 @@ LRESULT CHashDlg::OnHashStartPath(WPARAM, LPARAM) {
   if (path.empty()) return 0;
   // Painted now, label and field too: nothing repaints while the file is read.
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ShowFileDigest(path.c_str(), path.size());
+  // Narrowed as a dropped path is: a name that the narrow code page cannot hold is reported as an
+  // invalid path.
+  ShowFileDigest(NarrowPathFromWide(path.c_str(), path.size()));
   return 0;
 }
 
@@ -66,41 +67,42 @@ BOOL CHashDlg::PreTranslateMessage(MSG* msg) {
 }
 
 void CHashDlg::OnDropFiles(HDROP drop) {
-  // The drop goes back to the shell before the file is touched.
-  ShowFirstFileDigest(drop, [](HDROP files) { DragFinish(files); });
-}
-
-void CHashDlg::OnEditPaste() {
-  // Text, even text that reads like a path, is no file: only files are pasted. Checked before
-  // opening, so that a clipboard without files is not even opened.
-  if (!IsClipboardFormatAvailable(CF_HDROP)) return;
-  // Another program holding the clipboard open keeps it from us for now: the keys do nothing,
-  // as for an empty clipboard, and can be pressed again.
-  if (!OpenClipboard(m_hWnd)) return;
-  // The handle stays the clipboard's: read, never freed nor changed.
-  HDROP files = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-  if (files == nullptr) {
-    CloseClipboard();
-    return;
+  // The drop is a global block too: copied, then given back to the shell before anything in it
+  // is read and before the file is touched, whatever the copy does.
+  std::vector<unsigned char> block;
+  try {
+    CopyGlobalBlock(drop, &block);
+  } catch (...) {
+    DragFinish(drop);
+    throw;
   }
-  ShowFirstFileDigest(files, [](HDROP) { CloseClipboard(); });
+  DragFinish(drop);
+  ShowFirstFileDigest(block);
 }
 
-void CHashDlg::ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files)) {
-  // The first path, up to 2047 UTF-16 units, taken wide and then made narrow: a narrow query
-  // would count its buffer in bytes and could cut a name in the middle of a character.
-  wchar_t wide_path[kDropPathUnits];
-  const UINT length = DragQueryFileW(files, 0, wide_path, kDropPathUnits);
-  let_go(files);
-  // Files without a first path (the shell never sends such a drop) change nothing.
-  if (length == 0) return;
-  ShowFileDigest(wide_path, std::wcslen(wide_path));
+void CHashDlg::OnEditPaste() { PasteFiles(); }
+
+bool CHashDlg::PasteFiles() {
+  // Text, even text that reads like a path, is no file: only files are pasted. The clipboard is
+  // open only while its block is copied, so that nothing the block holds can keep it open;
+  // another program holding it open keeps it from us for now: the keys do nothing, as for an
+  // empty clipboard, and can be pressed again.
+  std::vector<unsigned char> block;
+  if (!CopyClipboardBlock(m_hWnd, CF_HDROP, &block)) return false;
+  ShowFirstFileDigest(block);
+  return true;
 }
 
-void CHashDlg::ShowFileDigest(const wchar_t* wide, std::size_t length) {
-  // A name that the narrow code page cannot hold (where Windows ignores the manifest's UTF-8) is
-  // reported as an invalid path, never opened under a stand-in.
-  const CString path = NarrowPathFromWide(wide, length);
+void CHashDlg::ShowFirstFileDigest(const std::vector<unsigned char>& block) {
+  // A block that fails a check, or a list without a path (the shell never sends such a drop),
+  // changes nothing. A name that the narrow code page cannot hold (where Windows ignores the
+  // manifest's UTF-8) is reported as an invalid path, never opened under a stand-in.
+  CString path;
+  if (!FirstListedFile(block, &path)) return;
+  ShowFileDigest(path);
+}
+
+void CHashDlg::ShowFileDigest(const CString& path) {
   Digest digest = ComputeFileDigest(path);
   m_strHash = FormatDigestText(digest);
   UpdateData(FALSE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/cstring.h"
 #include "framework/data_exchange.h"
@@ -31,14 +32,15 @@ class CHashDlg : public CDialog {
   // while a large file is read, and a failure's box stands over it.
   LRESULT OnHashStartPath(WPARAM, LPARAM);
 
-  // WM_DROPFILES: shows the digest of the drop's first file. Every failure leaves as an
-  // exception for the message guard to report; the field then keeps its text.
+  // WM_DROPFILES: shows the digest of the drop's first file. A drop whose file list fails its
+  // checks changes nothing; every failure of the file leaves as an exception for the message
+  // guard to report, and the field then keeps its text.
   void OnDropFiles(HDROP drop);
 
   // ID_EDIT_PASTE (Ctrl+V, Shift+Insert): when the clipboard holds files, shows the digest of the
-  // first as a drop of it would. Any other clipboard, or one that another program holds open,
-  // changes nothing. The clipboard is read, never changed, and is closed again before the file
-  // is opened.
+  // first as a drop of it would. Any other clipboard, one that another program holds open, or a
+  // file list that fails its checks, changes nothing. The clipboard is read, never changed, and
+  // is closed again before anything in its block is read.
   void OnEditPaste();
 
   // Gives the paste keys to the dialog wherever its focus is: the read-only field would take
@@ -48,12 +50,15 @@ class CHashDlg : public CDialog {
   CString m_strHash;  // the text that the field shows
 
  private:
-  // Shows the digest of the first file that `files` names. `let_go` hands the files back to
-  // their owner once the path is copied, before the file is touched; it runs in any case.
-  void ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files));
+  // The files half of the paste: shows the digest of the clipboard's first file. False when the
+  // clipboard holds no files (or another program holds it open), and nothing was done.
+  bool PasteFiles();
 
-  // Shows the digest of the file at the UTF-16 path `wide` of `length` units.
-  void ShowFileDigest(const wchar_t* wide, std::size_t length);
+  // Shows the digest of the first file that the DROPFILES block `block`, our own copy, names.
+  void ShowFirstFileDigest(const std::vector<unsigned char>& block);
+
+  // Shows the digest of the file at `path` in the field.
+  void ShowFileDigest(const CString& path);
 
   HACCEL m_hAccelTable;      // IDR_MAINFRAME: the paste keys
   std::wstring m_startPath;  // hashed once the dialog is shown; empty for none

@@ -19,10 +19,14 @@
 //   release                   closes every file that "hold" opened
 //   clipfiles PATH<TAB>PATH   puts the paths on the clipboard as files (CF_HDROP), as Explorer's
 //                             Copy does
+//   clipblock HEX             puts the bytes HEX on the clipboard as files (CF_HDROP) as they
+//                             are, a malformed DROPFILES block included
 //   cliptext TEXT             puts TEXT on the clipboard as text
 //   clipempty                 empties the clipboard
-//   clipboard                 reads the clipboard back: its sequence number, owner, formats,
-//                             files and text, and whether another window holds it open
+//   clipboard [raw]           reads the clipboard back: its sequence number, owner, formats,
+//                             files and text, and whether another window holds it open; with
+//                             raw, the files' block as hex bytes instead of the files, so that a
+//                             malformed block is never followed
 //   cliphold / cliprelease    opens the clipboard and keeps it open / closes it again
 //   accessible HWND           what a screen reader learns of the field: its accessible name,
 //                             value and role
@@ -510,6 +514,32 @@ std::string ClipFiles(const std::vector<std::string>& paths) {
   return PutOnClipboard(CF_HDROP, memory);
 }
 
+// The files' block exactly as given, as a program that writes its own DROPFILES might.
+std::string ClipBlock(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+    bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+  if (bytes.empty()) return Fail("no bytes");
+  HGLOBAL memory = GlobalCopy(bytes.data(), bytes.size());
+  if (!memory) return Fail("GlobalAlloc failed");
+  return PutOnClipboard(CF_HDROP, memory);
+}
+
+// The bytes of a global block as hex.
+std::string HexBytes(HGLOBAL memory) {
+  std::string hex;
+  const SIZE_T size = GlobalSize(memory);
+  if (const auto* bytes = static_cast<const unsigned char*>(GlobalLock(memory))) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (SIZE_T at = 0; at < size; ++at) {
+      hex += kDigits[bytes[at] >> 4];
+      hex += kDigits[bytes[at] & 15];
+    }
+    GlobalUnlock(memory);
+  }
+  return hex;
+}
+
 std::string ClipText(const std::string& text) {
   std::wstring wide = support::Utf16(text);
   HGLOBAL memory = GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
@@ -517,8 +547,9 @@ std::string ClipText(const std::string& text) {
   return PutOnClipboard(CF_UNICODETEXT, memory);
 }
 
-// The clipboard as a reader sees it. Opened for reading only, and closed again at once.
-std::string Clipboard() {
+// The clipboard as a reader sees it. Opened for reading only, and closed again at once. `raw`:
+// the files' block as bytes, not followed.
+std::string Clipboard(bool raw) {
   HWND open_window = GetOpenClipboardWindow();
   DWORD sequence = GetClipboardSequenceNumber();
   HWND owner = GetClipboardOwner();
@@ -532,7 +563,10 @@ std::string Clipboard() {
   for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
     formats += (formats.empty() ? "" : ",") + std::to_string(format);
   std::string files;
-  if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+  std::string block = "null";
+  if (raw) {
+    if (HGLOBAL memory = GetClipboardData(CF_HDROP)) block = Quote(HexBytes(memory));
+  } else if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
     UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
       std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
@@ -551,7 +585,7 @@ std::string Clipboard() {
   return "{\"ok\":true,\"sequence\":" + std::to_string(sequence) +
          ",\"owner_pid\":" + std::to_string(owner ? ProcessOf(owner) : 0) +
          ",\"open_window\":" + Num(open_window) + ",\"formats\":[" + formats + "],\"files\":[" +
-         files + "],\"text\":" + text + "}";
+         files + "],\"block\":" + block + ",\"text\":" + text + "}";
 }
 
 std::string ClipHold() {
@@ -661,6 +695,10 @@ int main() {
       std::string paths;
       std::getline(in >> std::ws, paths);
       answer = ClipFiles(SplitTabs(paths));
+    } else if (command == "clipblock") {
+      std::string hex;
+      in >> hex;
+      answer = ClipBlock(hex);
     } else if (command == "cliptext") {
       std::string text;
       std::getline(in >> std::ws, text);
@@ -668,7 +706,9 @@ int main() {
     } else if (command == "clipempty") {
       answer = PutOnClipboard(0, nullptr);
     } else if (command == "clipboard") {
-      answer = Clipboard();
+      std::string how;
+      in >> how;
+      answer = Clipboard(how == "raw");
     } else if (command == "cliphold") {
       answer = ClipHold();
     } else if (command == "cliprelease") {

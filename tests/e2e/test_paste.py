@@ -5,6 +5,7 @@ boxes and the clipboard itself read back by the probe."""
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -23,6 +24,17 @@ X_SOURCE_TIMEOUT = 20  # for an X client's clipboard to reach the Win32 one
 def uri_list(paths):
     """text/uri-list as file managers offer it: file:// URIs, percent-encoded, CRLF after each."""
     return "".join("file://%s\r\n" % urllib.parse.quote(os.path.abspath(p)) for p in paths)
+
+
+def dropfiles(paths, wide=True, offset=20, terminated=True):
+    """A DROPFILES block as a program writes it: the header (offset, point, flag, fWide), then the
+    paths, UTF-16 or in the ANSI code page (UTF-8 under the program's manifest), each with its
+    terminator, and one more terminator unless terminated is false."""
+    encoding, nul = ("utf-16-le", b"\0\0") if wide else ("utf-8", b"\0")
+    body = b"".join(p.encode(encoding) + nul for p in paths) + nul
+    if not terminated:
+        body = b"".join(p.encode(encoding) for p in paths)
+    return struct.pack("<IiiII", offset, 0, 0, 0, 1 if wide else 0) + body
 
 
 class PasteTestCase(ProgramTestCase):
@@ -215,6 +227,80 @@ class PasteFromXClients(PasteTestCase):
 
         program = self.start()
         self.paste(program, "a file copied in pcmanfm", CTRL_V, md5sum(copied), [], PLACEHOLDER)
+
+
+class PasteUntrustedBlocks(PasteTestCase):
+    """Blocks that another program put on the clipboard as files, malformed or in older forms:
+    read from HashDrop's own copy, checked before anything follows them."""
+
+    def clipboard(self):
+        # The block as bytes: the probe must not follow a malformed block itself.
+        return self.probe.ask("clipboard", "raw")
+
+    def put_block(self, block):
+        self.probe.ask("clipblock", block.hex())
+
+    def test_malformed_blocks_change_nothing_and_let_the_clipboard_go(self):
+        f = self.files
+        first = f.file("before the malformed blocks.txt", b"first\n")
+        good = f.file("after a malformed block.txt", b"pasted after a malformed block\n")
+        # A real file named by a list without its terminator, so that a read past the block
+        # would show its digest or a box.
+        named = f.file("A" * 40, b"named by the bytes past the block\n")
+        good_list = dropfiles([unix_to_wine(good)])
+        cases = [
+            ("an offset past the block", dropfiles([unix_to_wine(good)], offset=0x7FFFFF00)),
+            ("an offset just past the block",
+             dropfiles([unix_to_wine(good)], offset=len(good_list))),
+            ("a wide list without a terminator",
+             dropfiles([unix_to_wine(named)], terminated=False)),
+            ("an ANSI list without a terminator",
+             dropfiles([unix_to_wine(named)], wide=False, terminated=False)),
+            ("a block shorter than a DROPFILES", good_list[:12]),
+        ]
+        program = self.start()
+        field = PLACEHOLDER
+        for name, block in cases:
+            with self.subTest(case=name):
+                # Each case from the same field, whatever the one before left.
+                self.put_block(dropfiles([unix_to_wine(first)]))
+                field = self.paste(program, "%s: a well-formed list first" % name, CTRL_V,
+                                   md5sum(first), [], field)
+                self.put_block(block)
+                self.paste(program, name, CTRL_V, UNCHANGED, [], field)
+                self.assertTrue(self.probe.ask("alive", program.pid)["alive"],
+                                "%s: expected HashDrop still running" % name)
+                state = self.clipboard()
+                self.assertEqual(0, state["open_window"], "%s: expected the clipboard closed, "
+                                 "got it held open by %r" % (name, state["open_window"]))
+                # Another program can set the clipboard again, and its good list pastes.
+                self.probe.ask("clipfiles", unix_to_wine(good))
+                field = program.paste_and_settle(SHIFT_INSERT).field
+                self.assertEqual(md5sum(good), field,
+                                 "%s: expected a good list to paste afterwards" % name)
+
+    def test_an_ansi_list_gives_the_files_digest(self):
+        ansi = self.files.file("an ANSI list, café.txt", b"listed by an older program\n")
+        other = self.files.file("the second of an ANSI list.txt", b"second\n")
+        self.put_block(dropfiles([unix_to_wine(ansi), unix_to_wine(other)], wide=False))
+        program = self.start()
+        self.paste(program, "an ANSI list", CTRL_V, md5sum(ansi), [], PLACEHOLDER)
+
+    def test_a_long_path_is_read_whole_and_its_box_names_its_end(self):
+        last = "the long path's own name.txt"
+        parts = [unix_to_wine(self.files.root)] + ["d%02d" % i + "x" * 196 for i in range(11)]
+        path = "\\".join(parts + [last])
+        self.assertGreater(len(path), 2047)
+        self.put_block(dropfiles([path]))
+        program = self.start()
+        got = program.paste_and_settle(CTRL_V)
+        self.assertEqual(PLACEHOLDER, got.field)
+        self.assertEqual(1, len(got.boxes), "expected one box, got %r" % got)
+        text = got.boxes[0]["text"]
+        ending = "\\%s contains an invalid path." % last
+        self.assertTrue(text.startswith(path[:20]) and text.endswith(ending) and "..." in text,
+                        "expected the path's start, ... and its own name %r, got %r"
+                        % (ending, text))
 
 
 if __name__ == "__main__":

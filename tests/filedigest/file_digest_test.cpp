@@ -20,6 +20,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -298,6 +299,35 @@ TEST(ComputeFileDigest, SeamCloseFailingAfterTheLastReadRaisesWithTheStoredName)
   EXPECT_EQ(folder.FullPath("data"), raised.name);
   // Closed once by Close(); the release afterwards touches no file.
   EXPECT_EQ(1u, SeamCalls::s_closed.size());
+}
+
+#ifdef _WIN32
+constexpr long kBadHandle = 6;  // ERROR_INVALID_HANDLE
+constexpr FileErrorCause kBadHandleCause = FileErrorCause::NotFound;
+void CloseBehindTheFilesBack(CFile::Handle h) { CloseHandle(h); }
+#else
+constexpr long kBadHandle = EBADF;
+constexpr FileErrorCause kBadHandleCause = FileErrorCause::InvalidHandle;
+void CloseBehindTheFilesBack(CFile::Handle h) { close(h); }
+#endif
+
+TEST(ComputeFileDigest, SeamThePlatformsFailedCloseIsRaised) {
+  // The handle is closed before the platform's own close gets it, which then fails as it does
+  // on any handle that it cannot close: its error, not the seam's, is what is raised.
+  scratch::Folder folder;
+  const std::string path = folder.Path("data");
+  scratch::WriteBytes(path, "abc");
+  static CFileOsCalls s_platform;
+  support::ScopedFileOsCalls seam({nullptr, [](CFile::Handle h) -> long {
+                                     CloseBehindTheFilesBack(h);
+                                     return s_platform.close(h);
+                                   }});
+  s_platform = seam.Previous();
+  support::RaisedFileError raised = DigestError(path);
+  EXPECT_TRUE(raised.raised);
+  EXPECT_EQ(kBadHandleCause, raised.cause);
+  EXPECT_EQ(kBadHandle, raised.os_error);
+  EXPECT_EQ(folder.FullPath("data"), raised.name);
 }
 
 TEST(ComputeFileDigest, SeamNullCallsMeanThePlatformsOwnAndTheGuardPutsBackThePrevious) {

@@ -387,4 +387,23 @@ TEST(ComputeFileDigest, SeamConsoleNamesReachCreateFileAsFilesInTheirFolder) {
 }
 #endif
 
+#ifndef _WIN32
+TEST(MakeFullPath, APathAsLongAsTheNameBufferIsRefusedInsideIt) {
+  // The field after the name's buffer: a terminator written one byte past the buffer lands in
+  // it, and only there shows.
+  const std::string current = scratch::CurrentFolder() + kSep;
+  for (std::size_t bytes : {kMaxPathBytes, kMaxPathBytes - 1}) {
+    const std::string absolute = "/" + std::string(bytes - 1, 'a');
+    const std::string relative(bytes - current.size(), 'b');
+    for (const std::string& given : {absolute, relative}) {
+      SCOPED_TRACE(testing::Message() << bytes << " bytes in full, " << given.size() << " given");
+      file_os::FullPath full;
+      full.bypass_device = true;
+      EXPECT_FALSE(file_os::MakeFullPath(given.c_str(), &full));
+      EXPECT_TRUE(full.bypass_device) << "written past the name's buffer";
+    }
+  }
+}
+#endif
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/text_ids.h"
 #include "tests/support/raised.h"
 #include "tests/support/utf8.h"
 
@@ -142,6 +143,23 @@ TEST(CFileException, EmptyNameIsAnUnnamedFile) {
   EXPECT_EQ("an unnamed file was not found.", Text(C::NotFound, ""));
   EXPECT_EQ("an unnamed file was not found.", Text(C::NotFound, nullptr));
   EXPECT_EQ("Access to an unnamed file was denied.", Text(C::AccessDenied, ""));
+}
+
+TEST(CFileException, TheUnnamedFileAtASentencesStartHasItsOwnText) {
+  const struct {
+    const char* templ;
+    unsigned id;
+  } cases[] = {
+      {"%1 was not found.", IDS_UNNAMED_FILE_START},
+      {"%1", IDS_UNNAMED_FILE_START},
+      {"Access to %1 was denied.", IDS_UNNAMED_FILE},
+      {" %1 was not found.", IDS_UNNAMED_FILE},
+      {"%2 and %1", IDS_UNNAMED_FILE},
+      {"%", IDS_UNNAMED_FILE},
+      {"", IDS_UNNAMED_FILE},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.id, CFileException::UnnamedFileTextId(c.templ)) << c.templ;
 }
 
 using support::IsUtf8;

@@ -49,8 +49,8 @@ TEST(LoadFrameworkString, ABufferOfTheTextsLengthTakesAllItHoldsAndNothingPastIt
 }
 
 TEST(LoadFrameworkString, TheTextsAreExactlyTheNamedOnesAndOneTemplatePerCause) {
-  std::set<unsigned> named = {IDS_UNNAMED_FILE, IDS_OUT_OF_MEMORY, IDS_INTERNAL_ERROR,
-                              IDS_COMMAND_FAILED, IDS_NOT_SUPPORTED};
+  std::set<unsigned> named = {IDS_UNNAMED_FILE,   IDS_UNNAMED_FILE_START, IDS_OUT_OF_MEMORY,
+                              IDS_INTERNAL_ERROR, IDS_COMMAND_FAILED,     IDS_NOT_SUPPORTED};
   for (unsigned cause = 0; cause <= kLastCause; ++cause) {
     const unsigned id = IDS_FILE_ERROR_FIRST + cause;
     named.insert(id);

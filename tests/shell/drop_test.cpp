@@ -88,6 +88,50 @@ TEST(DropHandler, ADropWithoutAPathChangesNothingAndShowsNothing) {
   });
 }
 
+// A drop handle of exactly `bytes`, as a program that writes its own DROPFILES might make it.
+HDROP MakeRawDrop(const std::string& bytes) {
+  HGLOBAL memory = GlobalAlloc(GHND, bytes.size());
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST(DropHandler, ADropWhoseListFailsItsChecksChangesNothingAndShowsNothing) {
+  scratch::Folder folder;
+  const std::string named = folder.FullPath("abc.txt");
+  scratch::WriteBytes(folder.Path("abc.txt"), "abc");
+  DROPFILES header = {};
+  header.pFiles = sizeof header;
+  const std::string head(reinterpret_cast<const char*>(&header), sizeof header);
+  DROPFILES far_header = header;
+  far_header.pFiles = 0x7FFFFF00;
+  const std::string far_head(reinterpret_cast<const char*>(&far_header), sizeof far_header);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      // An existing file's name without its terminator: a reader past the block would hash it.
+      {"a list without its terminator", head + named},
+      {"a path without the list's terminator", head + named + '\0'},
+      {"an offset past the block", far_head + named + '\0' + '\0'},
+      {"a block shorter than a DROPFILES", head.substr(0, 12)},
+  };
+  CHashDlg dlg;
+  WithMainDialog(dlg, [&](HWND hwnd) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      BoxWatcher watcher(TestAppName());
+      SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeRawDrop(c.bytes)), 0);
+      EXPECT_TRUE(watcher.Stop().empty());
+      EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    }
+    // The same path, terminated, is hashed: the list was refused for its form alone.
+    SendMessageA(hwnd, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeRawDrop(head + named + '\0' + '\0')), 0);
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", FieldText(hwnd));
+  });
+}
+
 TEST(DropHandler, SeamOutOfMemoryWhileTheTextIsBuiltIsReportedSystemModal) {
   scratch::Folder folder;
   scratch::WriteBytes(folder.Path("abc.txt"), "abc");

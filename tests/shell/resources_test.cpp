@@ -444,6 +444,24 @@ TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
   }
 }
 
+// Where "%1" begins a template, the unnamed file's text begins the sentence: with a capital
+// letter (after an opening bracket) in every language that writes capitals. English keeps its
+// one text, "an unnamed file", as it is.
+TEST_F(Resources, TheUnnamedFileAtASentencesStartBeginsWithACapital) {
+  for (LANGID language : DialogLanguages(s_module)) {
+    const std::string plain = StringIn(s_module, language, IDS_UNNAMED_FILE);
+    const std::wstring start = support::Utf16(StringIn(s_module, language, IDS_UNNAMED_FILE_START));
+    SCOPED_TRACE(LanguageName(language) + ": " + support::Utf8(start));
+    ASSERT_FALSE(start.empty());
+    if (language == kEnglish) {
+      EXPECT_EQ(plain, support::Utf8(start));
+      continue;
+    }
+    const wchar_t letter = start[start[0] == L'(' && start.size() > 1 ? 1 : 0];
+    EXPECT_FALSE(IsCharLowerW(letter)) << "expected a capital at the sentence's start";
+  }
+}
+
 namespace {
 
 // The code page that Windows gives programs where `language` is the language for non-Unicode

@@ -1,0 +1,17 @@
+// hashfile's lines on POSIX, written whole to a descriptor whatever the descriptor does.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/uio.h>
+
+// The vectored write behind WriteLine, as writev(2). A test seam: no descriptor takes a few
+// bytes a call, or refuses one once, on demand.
+using WritevCall = ssize_t (*)(int fd, const iovec* parts, int count);
+
+// Installs `call` for every later WriteLine (null: writev itself) and returns the previous one.
+WritevCall SetWritevCall(WritevCall call);
+
+// Writes `text` and a line end to `fd` whole, however many writes that takes: a short write, a
+// signal (EINTR) or a full non-blocking pipe (EAGAIN, waited out) loses nothing and is no
+// error. False, with errno set, when the write failed.
+bool WriteLine(int fd, const char* text);
