@@ -23,9 +23,10 @@ class CHashDlg : public CDialog {
   void OnDropFiles(HDROP drop);
 
   // ID_EDIT_PASTE (Ctrl+V, Shift+Insert): when the clipboard holds files, shows the digest of the
-  // first as a drop of it would. Any other clipboard, or one that another program holds open,
-  // changes nothing. The clipboard is read, never changed, and is closed again before the file
-  // is opened.
+  // first as a drop of it would; when it holds text instead, compares the digests in it with
+  // the field's (ComparePastedDigest). Any other clipboard, or one that another program holds
+  // open, changes nothing. The clipboard is read, never changed, and is closed again before the
+  // file is opened or a box is shown.
   void OnEditPaste();
 
   // Gives the paste keys to the dialog wherever its focus is: the read-only field would take
@@ -38,6 +39,11 @@ class CHashDlg : public CDialog {
   // Shows the digest of the first file that `files` names. `let_go` hands the files back to
   // their owner once the path is copied, before the file is touched; it runs in any case.
   void ShowFirstFileDigest(HDROP files, void (*let_go)(HDROP files));
+
+  // Compares the MD5 digests in the clipboard's text with the field's and says in a box whether
+  // one matches (FindDigestsInText's rules). Text without a digest shows nothing. The field never
+  // changes.
+  void ComparePastedDigest();
 
   HACCEL m_hAccelTable;  // IDR_MAINFRAME: the paste keys
 };
