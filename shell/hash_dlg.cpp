@@ -164,15 +164,17 @@ void CHashDlg::ComparePastedDigest() {
       message += ShownLine(text, found.digests[verdict.index]);
       break;
     case PastedDigestResult::kDiffers:
-      // One digest under the other, both in the field's form, to be read digit by digit.
+      // One digest under the other, both in the field's form and each at the start of its line
+      // under its label, so that they are read digit by digit whatever the labels' widths (a tab
+      // after labels of different widths would not align them).
       message = DialogText(IDS_DIGEST_DIFFERS, DIGEST_DIFFERS_TEXT);
       message += "\n\n";
       message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
-      message += "\t";
+      message += "\n";
       message += m_strHash;
       message += "\n";
       message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
-      message += "\t";
+      message += "\n";
       message += FormatDigestText(found.digests[verdict.index].digest);
       icon = MB_ICONWARNING;
       break;
