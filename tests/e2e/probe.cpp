@@ -20,6 +20,9 @@
 //   clipfiles PATH<TAB>PATH   puts the paths on the clipboard as files (CF_HDROP), as Explorer's
 //                             Copy does
 //   cliptext TEXT             puts TEXT on the clipboard as text
+//   clipblock HEX             puts these bytes on the clipboard as text (CF_UNICODETEXT), exactly:
+//                             a block as a careless program may leave it (no terminator, an odd
+//                             size)
 //   clipempty                 empties the clipboard
 //   clipboard                 reads the clipboard back: its sequence number, owner, formats,
 //                             files and text, and whether another window holds it open
@@ -509,6 +512,17 @@ std::string ClipText(const std::string& text) {
   return PutOnClipboard(CF_UNICODETEXT, memory);
 }
 
+// Bytes written as hexadecimal digits, two a byte, put on the clipboard as text as they are.
+std::string ClipBlock(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  if (bytes.empty()) return Fail("no bytes");
+  HGLOBAL memory = GlobalCopy(bytes.data(), bytes.size());
+  if (!memory) return Fail("GlobalAlloc failed");
+  return PutOnClipboard(CF_UNICODETEXT, memory);
+}
+
 // The clipboard as a reader sees it. Opened for reading only, and closed again at once.
 std::string Clipboard() {
   HWND open_window = GetOpenClipboardWindow();
@@ -657,6 +671,10 @@ int main() {
       std::string text;
       std::getline(in >> std::ws, text);
       answer = ClipText(text);
+    } else if (command == "clipblock") {
+      std::string hex;
+      in >> hex;
+      answer = ClipBlock(hex);
     } else if (command == "clipempty") {
       answer = PutOnClipboard(0, nullptr);
     } else if (command == "clipboard") {

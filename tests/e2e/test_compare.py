@@ -87,6 +87,7 @@ class CompareTable(CompareTestCase):
             ("a SHA-256 before any file", EMPTY_SHA256, [not_md5(64)], INFORMATION, SHIFT_INSERT),
             ("text without a digest before any file", "no digest here", [], None, CTRL_V),
         ]
+        many = "".join("%032x  file%05d.bin\n" % (n * 7919, n) for n in range(1, 2000))
         long_line = "x" * 300 + " " + ABC_MD5 + " " + "y" * 300
         cut = (200 - 32) // 2
         after_a_file = [
@@ -112,6 +113,8 @@ class CompareTable(CompareTestCase):
             ("the first half of a SHA-256 glued to letters",
              "abc" + EMPTY_SHA256[:32] + " " + ABC_MD5 + "g", [], None, CTRL_V),
             ("text without a digest", "Checksums are on the download page.", [], None, CTRL_V),
+            ("a list of 2,000, the file's last", many + "%s  abc.txt\n" % ABC_MD5,
+             [matches("%s  abc.txt" % ABC_MD5)], INFORMATION, CTRL_V),
         ]
         for name, text, texts, icon, key in before_a_file:
             with self.subTest(case=name):
@@ -121,6 +124,32 @@ class CompareTable(CompareTestCase):
         for name, text, texts, icon, key in after_a_file:
             with self.subTest(case=name):
                 self.compare(program, name, text, texts, icon, field, key)
+
+
+class CompareCarelessBlocks(CompareTestCase):
+    """Text blocks as a careless program may leave them on the clipboard: only their whole UTF-16
+    units count, up to the first NUL. (A block without any terminator cannot be had here: Wine
+    writes a NUL over its last unit before handing it on.)"""
+
+    def test_blocks_without_a_terminator_or_of_an_odd_size(self):
+        abc = self.files.file("careless abc.txt", b"abc")
+        program = self.start()
+        digest = program.drop_and_settle(abc).field
+
+        def units(text):
+            return text.encode("utf-16-le").hex()
+
+        cases = [
+            ("an odd size", units(ABC_MD5) + "41", [matches(ABC_MD5)]),
+            ("an odd size, the last unit cut", units(ABC_MD5[:-1]) + "32", []),
+            ("a digest after the first NUL", units("text") + "0000" + units(ABC_MD5), []),
+        ]
+        for name, block, texts in cases:
+            with self.subTest(case=name):
+                self.probe.ask("clipblock", block)
+                got = program.paste_and_settle(CTRL_V)
+                self.assertEqual(digest, got.field, "%s: expected the field unchanged" % name)
+                self.check_boxes(program, name, got.boxes, self.title, texts, INFORMATION)
 
 
 class CompareTwoFiles(CompareTestCase):
