@@ -137,8 +137,9 @@ def table():
         "and the files differ.",
         "",
         "`%1` stands for the file's full path, or for the text that replaces it when a file error "
-        "has no name; in the boxes of a pasted digest, for a number. The dialog's caption (MD5) and the digest (0x and 32 hexadecimal digits) are "
-        "the same in every language; hashfile.exe speaks English only.",
+        "has no name; in the boxes of a pasted digest, for a number. The dialog's caption (MD5) "
+        "and the digest (0x and 32 hexadecimal digits) are the same in every language; "
+        "hashfile.exe speaks English only.",
         "",
         "| File | Language | Windows tags | Tested under |",
         "|---|---|---|---|",

@@ -10,7 +10,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import PLACEHOLDER, RESOURCE, md5sum, poll  # noqa: E402
-from test_paste import CTRL_V, SHIFT_INSERT, UNCHANGED, X_SOURCE_TIMEOUT, PasteTestCase  # noqa: E402
+from test_paste import (CTRL_V, SHIFT_INSERT, UNCHANGED, X_SOURCE_TIMEOUT,  # noqa: E402
+                        PasteTestCase)
 
 MATCHES = RESOURCE["DIGEST_MATCHES_TEXT"]
 DIFFERS = RESOURCE["DIGEST_DIFFERS_TEXT"]
