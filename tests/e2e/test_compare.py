@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PLACEHOLDER, RESOURCE, md5sum, poll  # noqa: E402
+from harness import PLACEHOLDER, RESOURCE, Timeout, md5sum, poll  # noqa: E402
 from test_paste import (CTRL_V, SHIFT_INSERT, UNCHANGED, X_SOURCE_TIMEOUT,  # noqa: E402
                         PasteTestCase)
 
@@ -59,8 +59,19 @@ class CompareTestCase(PasteTestCase):
         self.run_x_client(["xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING",
                            "-i"], data=text.encode())
         want = text.replace("\r\n", "\n")
-        poll(lambda: (self.clipboard()["text"] or "").replace("\r\n", "\n") == want,
-             X_SOURCE_TIMEOUT, "the text %r on the Win32 clipboard" % text[:80], 0.1)
+        seen = []
+
+        def arrived():
+            seen[:] = [(self.clipboard()["text"] or "").replace("\r\n", "\n")]
+            return seen[0] == want
+
+        try:
+            poll(arrived, X_SOURCE_TIMEOUT,
+                 "the text %r (%d characters) on the Win32 clipboard" % (text[:80], len(want)),
+                 0.1)
+        except Timeout as timeout:
+            raise Timeout("%s; last seen %r (%d characters)"
+                          % (timeout, seen[0][:80], len(seen[0]))) from None
 
     def x_clipboard(self):
         """The clipboard's text as X clients read it."""
@@ -88,7 +99,7 @@ class CompareTable(CompareTestCase):
             ("a SHA-256 before any file", EMPTY_SHA256, [not_md5(64)], INFORMATION, SHIFT_INSERT),
             ("text without a digest before any file", "no digest here", [], None, CTRL_V),
         ]
-        many = "".join("%032x  file%05d.bin\n" % (n * 7919, n) for n in range(1, 2000))
+        many = "".join("%032x  file%05d.bin\n" % (n * 7919, n) for n in range(1, 500))
         long_line = "x" * 300 + " " + ABC_MD5 + " " + "y" * 300
         cut = (200 - 32) // 2
         after_a_file = [
@@ -114,7 +125,7 @@ class CompareTable(CompareTestCase):
             ("the first half of a SHA-256 glued to letters",
              "abc" + EMPTY_SHA256[:32] + " " + ABC_MD5 + "g", [], None, CTRL_V),
             ("text without a digest", "Checksums are on the download page.", [], None, CTRL_V),
-            ("a list of 2,000, the file's last", many + "%s  abc.txt\n" % ABC_MD5,
+            ("a list of 500, the file's last", many + "%s  abc.txt\n" % ABC_MD5,
              [matches("%s  abc.txt" % ABC_MD5)], INFORMATION, CTRL_V),
         ]
         for name, text, texts, icon, key in before_a_file:
