@@ -34,8 +34,8 @@ TEXTS = [
          "past the end of the file"])] + [
     ("IDS_DIGEST_MATCHES", "box: a pasted digest matches the file's (the copied line follows)"),
     ("IDS_DIGEST_DIFFERS", "box: the one pasted digest differs (the two digests follow)"),
-    ("IDS_DIGEST_FILE_LABEL", "before the file's digest, in the box above"),
-    ("IDS_DIGEST_COPIED_LABEL", "before the copied digest, under the file's"),
+    ("IDS_DIGEST_FILE_LABEL", "the line above the file's digest, in the box above"),
+    ("IDS_DIGEST_COPIED_LABEL", "the line above the copied digest, under the file's"),
     ("IDS_DIGEST_MATCHES_NONE", "box: none of several pasted digests matches; %1: how many"),
     ("IDS_DIGEST_NO_FILE_YET", "box: a digest pasted before any file was hashed"),
     ("IDS_DIGEST_NOT_MD5", "box: a pasted digest of another kind; %1: its hexadecimal digits"),

@@ -103,7 +103,8 @@ void CHashDlg::OnDropFiles(HDROP drop) {
 
 void CHashDlg::OnEditPaste() {
   // Text, even text that reads like a path, is no file: only files are pasted, and text is
-  // compared with the digest. Checked before opening, so that the clipboard is opened once.
+  // compared with the digest. Asked before opening, so that the clipboard is opened once, for
+  // what it holds.
   if (!IsClipboardFormatAvailable(CF_HDROP)) {
     ComparePastedDigest();
     return;

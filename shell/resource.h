@@ -14,8 +14,8 @@
 // The boxes of a pasted digest compared with the field's, and their English texts.
 #define IDS_DIGEST_MATCHES 110
 #define IDS_DIGEST_DIFFERS 111
-#define IDS_DIGEST_FILE_LABEL 112    // before the field's digest in the box IDS_DIGEST_DIFFERS
-#define IDS_DIGEST_COPIED_LABEL 113  // before the copied digest, under it
+#define IDS_DIGEST_FILE_LABEL 112    // above the field's digest in the box IDS_DIGEST_DIFFERS
+#define IDS_DIGEST_COPIED_LABEL 113  // above the copied digest, under the field's
 #define IDS_DIGEST_MATCHES_NONE 114  // %1: how many different digests the text holds
 #define IDS_DIGEST_NO_FILE_YET 115
 #define IDS_DIGEST_NOT_MD5 116  // %1: how many hexadecimal digits the copied digest has
