@@ -1,5 +1,5 @@
 // The digests in a large copied text: FindDigestsInText over 10 million UTF-16 units (a 10 MB
-// text), as md5sum lists it (about 200,000 digests), as prose without a digest and as one line
+// text), as md5sum lists it (about 143,000 digests), as prose without a digest and as one line
 // of spaced pairs, against the plainest pass over the same units (counting the line ends).
 // After the runs it prints the time of one pass and the ratio to that peer, from the best
 // repetition of each side.
