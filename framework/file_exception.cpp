@@ -1,10 +1,12 @@
 // CFileException: the portable part (construction, raising, the Win32 code table and the
 // error's text). The OS-specific code mapping is in file_exception_posix.cpp / _win.cpp.
+#include "framework/exceptions.h"
+
 #include <cstring>
 
-#include "framework/exceptions.h"
 #include "framework/load_string.h"
 #include "framework/narrow_text.h"
+#include "framework/placeholder.h"
 #include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 
@@ -98,54 +100,6 @@ constexpr CodeCause kWin32Causes[] = {
     {38, FileErrorCause::EndOfFile},          // ERROR_HANDLE_EOF
 };
 
-// Writes texts in `code_page` into a fixed buffer, keeping the whole characters that fit in its
-// first `size - 1` bytes: from the first that does not, nothing more is written.
-class BoundedWriter {
- public:
-  BoundedWriter(char* buffer, unsigned size, unsigned code_page)
-      : m_buffer(buffer), m_limit(size - 1), m_codePage(code_page) {}
-
-  void Put(const char* text, std::size_t length) {
-    if (m_cut) return;
-    std::size_t fits = length;
-    if (length > m_limit - m_length) {
-      fits = CharacterStart(text, length, m_limit - m_length, m_codePage);
-      m_cut = true;
-    }
-    std::memcpy(m_buffer + m_length, text, fits);
-    m_length += fits;
-  }
-
-  // Terminates the text.
-  void Finish() { m_buffer[m_length] = '\0'; }
-
- private:
-  char* m_buffer;
-  std::size_t m_limit;
-  unsigned m_codePage;
-  std::size_t m_length = 0;
-  bool m_cut = false;
-};
-
-constexpr char kEllipsis[] = "...";
-constexpr std::size_t kEllipsisLength = sizeof kEllipsis - 1;
-
-// A name shown as its first `head` bytes, "..." and the bytes from `tail_start` on; shown
-// whole when `head` is `tail_start`.
-struct NameParts {
-  std::size_t head;
-  std::size_t tail_start;
-};
-
-// The parts of a name of `length` bytes in `code_page` that fit in `budget` bytes with "..."
-// between them: as much of its start as of its end, neither cut inside a character.
-NameParts ShortenInTheMiddle(const char* name, std::size_t length, std::size_t budget,
-                             unsigned code_page) {
-  const std::size_t keep = budget - kEllipsisLength;
-  return {CharacterStart(name, length, keep - keep / 2, code_page),
-          NextCharacterStart(name, length, length - keep / 2, code_page)};
-}
-
 }  // namespace
 
 CFileException::CFileException(FileErrorCause cause, long os_error, const char* file_name)
@@ -166,38 +120,8 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size) const {
     LoadFrameworkString(UnnamedFileTextId(templ), unnamed, sizeof unnamed);
     name = unnamed;
   }
-  const std::size_t name_length = std::strlen(name);
   // The name and the texts are in the narrow code page: they are cut between its characters.
-  const unsigned code_page = NarrowCodePage();
-
-  // The template's own bytes and its placeholders.
-  std::size_t own = 0, marks = 0;
-  for (const char* rest = templ;; ++marks) {
-    const char* mark = std::strstr(rest, "%1");
-    own += mark ? static_cast<std::size_t>(mark - rest) : std::strlen(rest);
-    if (mark == nullptr) break;
-    rest = mark + 2;
-  }
-  // A name too long for the text is shortened in its middle, so that the reason (the
-  // template's own words) and both ends of the name still show.
-  const std::size_t room = size - 1;
-  NameParts parts = {name_length, name_length};
-  if (marks > 0 && own + marks * name_length > room && room >= own + marks * kEllipsisLength) {
-    parts = ShortenInTheMiddle(name, name_length, (room - own) / marks, code_page);
-  }
-
-  // The name goes in verbatim: it is never scanned for placeholders itself.
-  BoundedWriter out(buffer, size, code_page);
-  const char* rest = templ;
-  while (const char* mark = std::strstr(rest, "%1")) {
-    out.Put(rest, static_cast<std::size_t>(mark - rest));
-    out.Put(name, parts.head);
-    if (parts.head < parts.tail_start) out.Put(kEllipsis, kEllipsisLength);
-    out.Put(name + parts.tail_start, name_length - parts.tail_start);
-    rest = mark + 2;
-  }
-  out.Put(rest, std::strlen(rest));
-  out.Finish();
+  FillPlaceholder(templ, name, buffer, size, NarrowCodePage());
   return true;
 }
 

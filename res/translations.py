@@ -32,7 +32,15 @@ TEXTS = [
          "no error", "unknown error", "not found", "invalid path", "too many open files",
          "access denied", "invalid handle", "the current folder", "folder full", "seek failed",
          "hardware I/O error", "sharing violation", "locking violation", "disk full",
-         "past the end of the file"])]
+         "past the end of the file"])] + [
+    ("IDS_DIGEST_MATCHES", "box: a pasted digest matches the file's (the copied line follows)"),
+    ("IDS_DIGEST_DIFFERS", "box: the one pasted digest differs (the two digests follow)"),
+    ("IDS_DIGEST_FILE_LABEL", "the line above the file's digest, in the box above"),
+    ("IDS_DIGEST_COPIED_LABEL", "the line above the copied digest, under the file's"),
+    ("IDS_DIGEST_MATCHES_NONE", "box: none of several pasted digests matches; %1: how many"),
+    ("IDS_DIGEST_NO_FILE_YET", "box: a digest pasted before any file was hashed"),
+    ("IDS_DIGEST_NOT_MD5", "box: a pasted digest of another kind; %1: its hexadecimal digits"),
+]
 
 
 def defines(path):
@@ -130,8 +138,9 @@ def table():
         "and the files differ.",
         "",
         "`%1` stands for the file's full path, or for the text that replaces it when a file error "
-        "has no name. The dialog's caption (MD5) and the digest (0x and 32 hexadecimal digits) are "
-        "the same in every language; hashfile.exe speaks English only.",
+        "has no name; in the boxes of a pasted digest, for a number. The dialog's caption (MD5) "
+        "and the digest (0x and 32 hexadecimal digits) are the same in every language; "
+        "hashfile.exe speaks English only.",
         "",
         "| File | Language | Windows tags | Tested under |",
         "|---|---|---|---|",

@@ -38,9 +38,10 @@ class CHashDlg : public CDialog {
   void OnDropFiles(HDROP drop);
 
   // ID_EDIT_PASTE (Ctrl+V, Shift+Insert): when the clipboard holds files, shows the digest of the
-  // first as a drop of it would. Any other clipboard, one that another program holds open, or a
-  // file list that fails its checks, changes nothing. The clipboard is read, never changed, and
-  // is closed again before anything in its block is read.
+  // first as a drop of it would; when it holds text instead, compares the digests in it with
+  // the field's (ComparePastedDigest). Any other clipboard, one that another program holds open,
+  // or a file list that fails its checks, changes nothing. The clipboard is read, never changed,
+  // and is closed again before anything in its block is read or a box is shown.
   void OnEditPaste();
 
   // Gives the paste keys to the dialog wherever its focus is: the read-only field would take
@@ -50,15 +51,20 @@ class CHashDlg : public CDialog {
   CString m_strHash;  // the text that the field shows
 
  private:
-  // The files half of the paste: shows the digest of the clipboard's first file. False when the
-  // clipboard holds no files (or another program holds it open), and nothing was done.
-  bool PasteFiles();
+  // The files half of the paste: shows the digest of the clipboard's first file; nothing when
+  // another program holds the clipboard open.
+  void PasteFiles();
 
   // Shows the digest of the first file that the DROPFILES block `block`, our own copy, names.
   void ShowFirstFileDigest(const std::vector<unsigned char>& block);
 
   // Shows the digest of the file at `path` in the field.
   void ShowFileDigest(const CString& path);
+
+  // Compares the MD5 digests in the clipboard's text with the field's and says in a box whether
+  // one matches (FindDigestsInText's rules). Text without a digest shows nothing. The field never
+  // changes.
+  void ComparePastedDigest();
 
   HACCEL m_hAccelTable;      // IDR_MAINFRAME: the paste keys
   std::wstring m_startPath;  // hashed once the dialog is shown; empty for none

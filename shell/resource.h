@@ -10,3 +10,23 @@
 
 #define HASH_DIALOG_CAPTION "MD5"
 #define HASH_PLACEHOLDER_TEXT "<Drop File For Hash>"  // IDS_HASH_PLACEHOLDER in English
+
+// The boxes of a pasted digest compared with the field's, and their English texts.
+#define IDS_DIGEST_MATCHES 110
+#define IDS_DIGEST_DIFFERS 111
+#define IDS_DIGEST_FILE_LABEL 112    // above the field's digest in the box IDS_DIGEST_DIFFERS
+#define IDS_DIGEST_COPIED_LABEL 113  // above the copied digest, under the field's
+#define IDS_DIGEST_MATCHES_NONE 114  // %1: how many different digests the text holds
+#define IDS_DIGEST_NO_FILE_YET 115
+#define IDS_DIGEST_NOT_MD5 116  // %1: how many hexadecimal digits the copied digest has
+
+// One line each: the tests and res/translations.py read them line by line.
+// clang-format off
+#define DIGEST_MATCHES_TEXT "The file's digest matches the copied one."
+#define DIGEST_DIFFERS_TEXT "The file's digest does not match the copied one."
+#define DIGEST_FILE_LABEL_TEXT "File:"
+#define DIGEST_COPIED_LABEL_TEXT "Copied:"
+#define DIGEST_MATCHES_NONE_TEXT "The file's digest matches none of the %1 copied digests."
+#define DIGEST_NO_FILE_YET_TEXT "Drop or paste the file first, then paste its digest to compare."
+#define DIGEST_NOT_MD5_TEXT "The copied digest has %1 hexadecimal digits: it is not an MD5 digest, which has 32."
+// clang-format on

@@ -305,6 +305,15 @@ class Program:
         answer = self.probe.ask("selection", self.hwnd)
         return answer["start"], answer["end"]
 
+    def double_click_field(self):
+        """Double-clicks the middle of the field with the real pointer, as a user selects its
+        digest (a word) to copy it."""
+        field = [c for c in self.probe.ask("geometry", self.hwnd)["children"]
+                 if c["id"] == RESOURCE["IDC_HASH_EDIT"]][0]
+        left, top, right, bottom = field["rect"]
+        self.session.xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2),
+                             "click", "--repeat", "2", "--delay", "80", "1")
+
     def focus_keyboard(self):
         """Gives the window the X input focus, so that key presses reach it (no window manager)."""
         self.session.xdotool("windowfocus", str(self.xid))
@@ -357,17 +366,18 @@ class ProgramTestCase(unittest.TestCase):
         self.addCleanup(program.kill)
         return program
 
-    def check_boxes(self, program, case, got, title, texts):
-        """The boxes that a file's failure brings up: each text as expected, the program's title,
-        the stop icon, one OK button, owned by the dialog and application-modal."""
+    def check_boxes(self, program, case, got, title, texts, icon="stop"):
+        """The boxes that a file's failure (or a pasted digest: icon) brings up: each text as
+        expected, the program's title, the icon, one OK button, owned by the dialog and
+        application-modal."""
         self.assertEqual(
             [b["text"] for b in got], texts, "%s: expected boxes %r, got %r" % (case, texts, got)
         )
         for box in got:
             self.assertEqual(box["title"], title, "%s: expected title %r, got %r"
                              % (case, title, box["title"]))
-            self.assertEqual(box["icon"], "stop", "%s: expected the stop icon, got %r"
-                             % (case, box["icon"]))
+            self.assertEqual(box["icon"], icon, "%s: expected the %s icon, got %r"
+                             % (case, icon, box["icon"]))
             self.assertEqual([b["id"] for b in box["buttons"]], [1],
                              "%s: expected one OK button, got %r" % (case, box["buttons"]))
             self.assertEqual(box["owner"], program.hwnd, "%s: expected the dialog as owner, got %r"

@@ -19,8 +19,9 @@
 //   release                   closes every file that "hold" opened
 //   clipfiles PATH<TAB>PATH   puts the paths on the clipboard as files (CF_HDROP), as Explorer's
 //                             Copy does
-//   clipblock HEX             puts the bytes HEX on the clipboard as files (CF_HDROP) as they
-//                             are, a malformed DROPFILES block included
+//   clipblock files|text HEX  puts the bytes HEX on the clipboard exactly, as files (CF_HDROP) or
+//                             as text (CF_UNICODETEXT): a block as a careless program may leave
+//                             it (a malformed DROPFILES, text without a terminator, an odd size)
 //   cliptext TEXT             puts TEXT on the clipboard as text
 //   clipempty                 empties the clipboard
 //   clipboard [raw]           reads the clipboard back: its sequence number, owner, formats,
@@ -514,15 +515,15 @@ std::string ClipFiles(const std::vector<std::string>& paths) {
   return PutOnClipboard(CF_HDROP, memory);
 }
 
-// The files' block exactly as given, as a program that writes its own DROPFILES might.
-std::string ClipBlock(const std::string& hex) {
+// A block in `format` exactly as given, as a program that writes its own blocks might.
+std::string ClipBlock(UINT format, const std::string& hex) {
   std::vector<unsigned char> bytes;
   for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
     bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(at, 2), nullptr, 16)));
   if (bytes.empty()) return Fail("no bytes");
   HGLOBAL memory = GlobalCopy(bytes.data(), bytes.size());
   if (!memory) return Fail("GlobalAlloc failed");
-  return PutOnClipboard(CF_HDROP, memory);
+  return PutOnClipboard(format, memory);
 }
 
 // The bytes of a global block as hex.
@@ -696,9 +697,11 @@ int main() {
       std::getline(in >> std::ws, paths);
       answer = ClipFiles(SplitTabs(paths));
     } else if (command == "clipblock") {
-      std::string hex;
-      in >> hex;
-      answer = ClipBlock(hex);
+      std::string kind, hex;
+      in >> kind >> hex;
+      answer = kind == "files"  ? ClipBlock(CF_HDROP, hex)
+               : kind == "text" ? ClipBlock(CF_UNICODETEXT, hex)
+                                : Fail("clipblock takes files or text");
     } else if (command == "cliptext") {
       std::string text;
       std::getline(in >> std::ws, text);

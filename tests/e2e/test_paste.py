@@ -12,7 +12,8 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PLACEHOLDER, ProgramTestCase, md5sum, poll, unix_to_wine  # noqa: E402
+from harness import (PLACEHOLDER, RESOURCE, ProgramTestCase, md5sum, poll,  # noqa: E402
+                     unix_to_wine)
 from test_drops import Files, bad_path, denied, not_found  # noqa: E402
 
 UNCHANGED = object()  # the field keeps the text it had before the paste
@@ -51,22 +52,41 @@ class PasteTestCase(ProgramTestCase):
     def clipboard(self):
         return self.probe.ask("clipboard")
 
+    def run_x_client(self, args, env=None, data=None):
+        """Starts an X client, with data on its standard input, until the test ends."""
+        client = subprocess.Popen(args, env={**self.session.env, **(env or {})},
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        client.stdin.write(data or b"")
+        client.stdin.close()
+
+        def end():
+            client.terminate()
+            try:
+                client.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                client.kill()
+                client.wait(timeout=10)
+
+        self.addCleanup(end)
+
     def clipboard_with_files(self, paths, timeout):
         """The clipboard once it holds exactly these files, as a Win32 program sees them."""
         want = [unix_to_wine(p) for p in paths]
         return poll(lambda: (lambda c: c if c["files"] == want else None)(self.clipboard()),
                     timeout, "the files %r on the clipboard" % want, 0.1)
 
-    def paste(self, program, case, key, expected, texts, before_field):
-        """Presses key on the program and checks what it did: the field, the boxes, and the
-        clipboard, unchanged afterwards and neither held open nor changed while a box is up."""
+    def paste(self, program, case, key, expected, texts, before_field, icon="stop"):
+        """Presses key on the program and checks what it did: the field, the boxes (with icon),
+        and the clipboard, unchanged afterwards and neither held open nor changed while a box is
+        up."""
         before = self.clipboard()
         during = []
         got = program.paste_and_settle(
             key, while_box=lambda boxes: during.append(self.clipboard()))
         want = before_field if expected is UNCHANGED else expected
         self.assertEqual(want, got.field, "%s: expected field %r, got %r" % (case, want, got.field))
-        self.check_boxes(program, case, got.boxes, self.title, texts)
+        self.check_boxes(program, case, got.boxes, self.title, texts, icon)
         after = self.clipboard()
         self.assertEqual(before, after, "%s: expected the clipboard unchanged, got %r after %r"
                          % (case, after, before))
@@ -158,31 +178,15 @@ class PasteTable(PasteTestCase):
         self.assertNotIn(CF_HDROP, copied["formats"],
                          "expected the copy to replace the files, got formats %r"
                          % copied["formats"])
-        # The digest is text, not a file: pasting it back changes nothing.
+        # The digest is text, not a file: pasted back, it is compared with the field's, which
+        # stays.
+        matches = "%s\n\n%s" % (RESOURCE["DIGEST_MATCHES_TEXT"], digest)
         self.assertEqual(digest, self.paste(program, "the digest pasted back", CTRL_V, UNCHANGED,
-                                            [], digest))
+                                            [matches], digest, "information"))
 
 
 class PasteFromXClients(PasteTestCase):
     """X clients put files on the X clipboard as text/uri-list; Wine offers them as CF_HDROP."""
-
-    def run_x_client(self, args, env=None, data=None):
-        """Starts an X client, with data on its standard input, until the test ends."""
-        client = subprocess.Popen(args, env={**self.session.env, **(env or {})},
-                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        client.stdin.write(data or b"")
-        client.stdin.close()
-
-        def end():
-            client.terminate()
-            try:
-                client.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                client.kill()
-                client.wait(timeout=10)
-
-        self.addCleanup(end)
 
     def test_a_uri_list_from_an_x_client(self):
         first = self.files.file("from xclip 100%1 é #1.txt", b"offered by an X client\n")
@@ -238,7 +242,7 @@ class PasteUntrustedBlocks(PasteTestCase):
         return self.probe.ask("clipboard", "raw")
 
     def put_block(self, block):
-        self.probe.ask("clipblock", block.hex())
+        self.probe.ask("clipblock", "files", block.hex())
 
     def test_malformed_blocks_change_nothing_and_let_the_clipboard_go(self):
         f = self.files

@@ -36,7 +36,10 @@ FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt"
 TOOLCHAIN = ("g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev",
              "binutils-mingw-w64-x86-64", "cmake", "cmake-data", "make",
              "gcc-mingw-w64-x86-64-win32", "zlib1g")
-MAX_HASHDROP_BYTES = 240_000  # 219,648 with 14 languages, whose resources take 24 KB of it
+# 307,200 with 14 languages, whose resources take 24 KB of it, and the comparison of a pasted
+# digest, whose containers (the clipboard's copy, the digests found) bring libstdc++'s throw
+# helpers and what they need (std::string, its exceptions): about 85 KB.
+MAX_HASHDROP_BYTES = 320_000
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 VERSION = from_env("HASHDROP_VERSION")

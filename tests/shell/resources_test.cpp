@@ -360,11 +360,18 @@ TEST(Version, NumbersAndStrings) {
 
 namespace {
 
-// The English texts: the framework's and the field's first text.
+// The English texts: the framework's, the field's first text and the pasted digest's boxes.
 std::map<unsigned, std::string> EnglishTexts() {
   std::map<unsigned, std::string> texts;
   for (const FrameworkText& t : kFrameworkTexts) texts[t.id] = t.text;
   texts[IDS_HASH_PLACEHOLDER] = HASH_PLACEHOLDER_TEXT;
+  texts[IDS_DIGEST_MATCHES] = DIGEST_MATCHES_TEXT;
+  texts[IDS_DIGEST_DIFFERS] = DIGEST_DIFFERS_TEXT;
+  texts[IDS_DIGEST_FILE_LABEL] = DIGEST_FILE_LABEL_TEXT;
+  texts[IDS_DIGEST_COPIED_LABEL] = DIGEST_COPIED_LABEL_TEXT;
+  texts[IDS_DIGEST_MATCHES_NONE] = DIGEST_MATCHES_NONE_TEXT;
+  texts[IDS_DIGEST_NO_FILE_YET] = DIGEST_NO_FILE_YET_TEXT;
+  texts[IDS_DIGEST_NOT_MD5] = DIGEST_NOT_MD5_TEXT;
   return texts;
 }
 
@@ -376,9 +383,9 @@ size_t Count(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-// In English (the tests' language) the loader gives exactly the framework's texts and the field's
-// first text, and the table holds nothing else.
-TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTextsAndTheFirstFieldText) {
+// In English (the tests' language) the loader gives exactly the framework's texts, the field's
+// first text and the pasted digest's, and the table holds nothing else.
+TEST_F(Resources, StringTableHoldsExactlyTheFrameworkTextsAndTheProgramsOwn) {
   const std::map<unsigned, std::string> texts = EnglishTexts();
   for (const auto& [id, text] : texts) {
     char loaded[512] = {};
