@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import unittest
+import warnings
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,8 +42,12 @@ TREE = from_env("HASHDROP_BUILD_DIR")
 WORK = os.path.join(from_env("HASHDROP_ARTIFACTS"), "signing")
 KEYS = os.path.join(WORK, "keys")
 # Beside "WORK/a/My Projects" a folder "WORK/a/My", beside "WORK/b/My Projects" a file "WORK/b/My".
+# The scripts run in SANDBOX, so that a name split or expanded by mistake (the `*` in these
+# folders' names) reaches no file outside WORK; its file too must stay.
+SANDBOX = os.path.join(WORK, "sandbox")
 NEIGHBOURS = {os.path.join(WORK, "a", "My", "kept.txt"): "a folder's file\n",
-              os.path.join(WORK, "b", "My"): "a file\n"}
+              os.path.join(WORK, "b", "My"): "a file\n",
+              os.path.join(SANDBOX, "kept.txt"): "the scripts' current folder\n"}
 SPACED = {place: os.path.join(WORK, place, "My Projects") for place in ("a", "b")}
 SIGNED_ARCHIVE = os.path.join(SPACED["a"], "-out *\n",
                               os.path.basename(ARCHIVE)[:-len(".zip")] + "-signed.zip")
@@ -51,8 +56,8 @@ PASSWORD = secrets.token_urlsafe(18)
 outputs = []  # everything that the signing scripts printed, to look for the password in
 
 
-def run(command, env=None, **kwargs):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=120,
+def run(command, env=None, cwd=SANDBOX, **kwargs):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=120, cwd=cwd,
                           env=dict(os.environ, **(env or {})), **kwargs)
     outputs.append(done.stdout + done.stderr)
     return done
@@ -101,6 +106,7 @@ def assert_neighbours_untouched(test):
     """The neighbours named like the part before a space hold what they held, and no script left
     a partial archive anywhere in WORK."""
     for path, text in NEIGHBOURS.items():
+        test.assertTrue(os.path.isfile(path), "expected %s kept" % path)
         with open(path) as f:
             test.assertEqual(text, f.read(), path)
     left = [os.path.join(root, name) for root, _, names in os.walk(WORK) for name in names
@@ -233,7 +239,8 @@ def verify(archive, tree=TREE, script=VERIFY, path=None):
         env["HASHDROP_VERIFY_TREE"] = tree
     if path:
         env["PATH"] = path
-    done = subprocess.run([script, archive], capture_output=True, text=True, timeout=300, env=env)
+    done = subprocess.run([script, archive], capture_output=True, text=True, timeout=300, env=env,
+                          cwd=SANDBOX)
     outputs.append(done.stdout + done.stderr)
     return done
 
@@ -346,7 +353,8 @@ class VerifyRelease(unittest.TestCase):
                  "HashDrop.exe is larger than 16 MiB"),
                 ("symlink", instead_of("readme.txt", b"/etc/passwd", 0o120777),
                  "readme.txt is not a regular file")):
-            with self.subTest(forged=kind):
+            with self.subTest(forged=kind), warnings.catch_warnings():
+                warnings.simplefilter("ignore")  # zipfile's on writing a name twice
                 forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, kind + ".zip"),
                                    change)
                 done = verify(forged)
@@ -634,7 +642,7 @@ class ReleaseScriptSeam(unittest.TestCase):
 class SigningErrors(unittest.TestCase):
     """A wrong password and a missing certificate: one clear line, and no signed archive."""
 
-    def attempt(self, command, made, cwd=None):
+    def attempt(self, command, made, cwd=SANDBOX):
         """Runs command(CERT) with a wrong password and with a missing certificate; MADE is the
         folder where an archive would go."""
         before = set(glob.glob("/tmp/hashdrop-sign.*"))
