@@ -621,8 +621,8 @@ class ReleaseScriptSeam(unittest.TestCase):
                 self.assertEqual([l for l in environments.splitlines() if l.startswith("== ")],
                                  ["== install-deps.sh", "== cmake --preset windows-release",
                                   "== cmake --build --preset windows-release --target release"])
-                self.assertNotIn(PASSWORD, environments)
-                self.assertNotIn("HASHDROP_SIGN_PASSWORD", environments)
+                self.assertFalse(PASSWORD in environments or "HASHDROP_SIGN_PASSWORD"
+                                 in environments, "expected no password in the build's environment")
                 assert_neighbours_untouched(self)
 
     def test_traced_signing_step_shows_no_password(self):
