@@ -42,6 +42,7 @@ repo=$(folder "$(dirname "$0")/..")
 tree=${HASHDROP_VERIFY_TREE:-}
 case $tree in "" | /*) ;; *) tree=$PWD/$tree ;; esac
 command -v git >/dev/null || fail "git is not installed: it clones the commit to rebuild"
+[ -x /usr/bin/python3 ] || fail "python3 is not installed: it reads the archive"
 
 scratch=$(mktemp -d -t hashdrop-verify.XXXXXX)
 case $scratch in /*) ;; *) scratch=$PWD/$scratch ;; esac
