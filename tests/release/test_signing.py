@@ -217,17 +217,24 @@ class SignedHashfile(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout.strip(), errors), (0, md5sum(sample), []))
 
 
-def changed(archive, name, folder):
-    """A copy of the archive with one byte of NAME changed, in the middle of the file."""
-    copy = os.path.join(folder, os.path.basename(archive))
+def rewritten(archive, copy, change):
+    """A copy of the archive, each entry's info and data given to CHANGE, which yields the
+    entries to write in its place."""
     with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
         for info in z.infolist():
-            data = z.read(info)
-            if info.filename.endswith("/" + name):
-                middle = len(data) // 2
-                data = data[:middle] + bytes([data[middle] ^ 1]) + data[middle + 1:]
-            out.writestr(info, data)
+            for new_info, data in change(info, z.read(info)):
+                out.writestr(new_info, data)
     return copy
+
+
+def changed(archive, name, folder):
+    """A copy of the archive with one byte of NAME changed, in the middle of the file."""
+    def change(info, data):
+        if info.filename.endswith("/" + name):
+            middle = len(data) // 2
+            data = data[:middle] + bytes([data[middle] ^ 1]) + data[middle + 1:]
+        yield info, data
+    return rewritten(archive, os.path.join(folder, os.path.basename(archive)), change)
 
 
 def verify(archive, tree=TREE, script=VERIFY, path=None):
@@ -243,16 +250,6 @@ def verify(archive, tree=TREE, script=VERIFY, path=None):
                           cwd=SANDBOX)
     outputs.append(done.stdout + done.stderr)
     return done
-
-
-def rewritten(archive, copy, change):
-    """A copy of the archive, each entry's info and data given to CHANGE, which yields the
-    entries to write in its place."""
-    with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
-        for info in z.infolist():
-            for new_info, data in change(info, z.read(info)):
-                out.writestr(new_info, data)
-    return copy
 
 
 def like(info, name, mode=None):
@@ -274,14 +271,12 @@ def named(info):
 
 def with_commit(archive, commit, copy):
     """A copy of the archive whose BUILDINFO names another commit."""
-    with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
-        for info in z.infolist():
-            data = z.read(info)
-            if info.filename.endswith("/BUILDINFO"):
-                data = b"".join(b"Commit: %s\n" % commit.encode() if l.startswith(b"Commit: ")
-                                else l for l in data.splitlines(True))
-            out.writestr(info, data)
-    return copy
+    def change(info, data):
+        if info.filename.endswith("/BUILDINFO"):
+            data = b"".join(b"Commit: %s\n" % commit.encode() if l.startswith(b"Commit: ")
+                            else l for l in data.splitlines(True))
+        yield info, data
+    return rewritten(archive, copy, change)
 
 
 class VerifyRelease(unittest.TestCase):
@@ -438,14 +433,12 @@ class VerifyRelease(unittest.TestCase):
         version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "make"], check=True,
                                  capture_output=True, text=True).stdout
         self.assertIn(" make (= %s)," % version, buildinfo)
-        copy = os.path.join(self.folder, os.path.basename(ARCHIVE))
-        with zipfile.ZipFile(ARCHIVE) as z, zipfile.ZipFile(copy, "w") as out:
-            for info in z.infolist():
-                data = z.read(info)
-                if info.filename.endswith("/BUILDINFO"):
-                    data = buildinfo.replace(" make (= %s)," % version, " make (= 0.1-1),").encode()
-                out.writestr(info, data)
-        done = verify(copy)
+        def change(info, data):
+            if info.filename.endswith("/BUILDINFO"):
+                data = buildinfo.replace(" make (= %s)," % version, " make (= 0.1-1),").encode()
+            yield info, data
+        done = verify(rewritten(ARCHIVE, os.path.join(self.folder, os.path.basename(ARCHIVE)),
+                                change))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         lines = done.stdout.splitlines()
         self.assertIn("BUILDINFO: differs", lines)
