@@ -148,8 +148,8 @@ commit=${commit%-dirty}
   fail "commit $commit (BUILDINFO of $archive) is not in the repository $repo"
 mapfile -t refs < <(git -C "$repo" for-each-ref --contains "$commit" --format='%(refname)' \
   refs/heads refs/tags refs/remotes)
-((${#refs[@]})) ||
-  fail "commit $commit (BUILDINFO of $archive) is on no branch or tag of $repo: its scripts are not run"
+((${#refs[@]})) || fail "commit $commit (BUILDINFO of $archive) is on no branch or tag of" \
+  "$repo: its scripts are not run"
 printf -v named '%s, ' "${refs[@]:0:5}"
 ((${#refs[@]} <= 5)) || named+="$((${#refs[@]} - 5)) more, "
 echo "commit $commit is on ${named%, }"

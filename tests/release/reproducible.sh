@@ -7,6 +7,10 @@
 # folder and a file named like the part before it, which stay as they were; no ".part" is left.
 # Usage: reproducible.sh SOURCE_DIR
 set -euo pipefail
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 src=$(cd "${1:?usage: reproducible.sh SOURCE_DIR}" && pwd)
 work=$(mktemp -d /tmp/hashdrop-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -46,7 +50,7 @@ echo "== signed release in $a (TZ=UTC LC_ALL=C umask 022), started in $work/keys
 unset HASHDROP_SIGN_PASSWORD
 cat "$work/a.out"
 signed=$(sed -n 's/^signed: *//p' "$work/a.out")
-[ -f "$signed" ] || { echo "FAIL: no signed archive" >&2; exit 1; }
+[ -f "$signed" ] || fail "no signed archive"
 
 deep="$work/two/My Projects/another/folder/with-a-longer-name"
 mkdir -p "$deep"
@@ -56,9 +60,9 @@ status=0
   scripts/verify-release.sh build/windows-release/HashDrop-*-win64.zip) || status=$?
 
 # The neighbours are as they were, and every build and check cleaned up after itself.
-[ "$(cat "$work/one/My/kept.txt")" = "a folder's file" ] || { echo "FAIL: $work/one/My changed" >&2; exit 1; }
-[ "$(cat "$work/two/My")" = "a file" ] || { echo "FAIL: $work/two/My changed" >&2; exit 1; }
+[ "$(cat "$work/one/My/kept.txt")" = "a folder's file" ] || fail "$work/one/My changed"
+[ "$(cat "$work/two/My")" = "a file" ] || fail "$work/two/My changed"
 left=$(find "$work" -name '*.part')
-[ -z "$left" ] || { echo "FAIL: left behind: $left" >&2; exit 1; }
-[ -z "$(ls -A "$deep")" ] || { echo "FAIL: verify-release.sh left files in $deep" >&2; exit 1; }
+[ -z "$left" ] || fail "left behind: $left"
+[ -z "$(ls -A "$deep")" ] || fail "verify-release.sh left files in $deep"
 exit "$status"

@@ -14,7 +14,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SCRIPTS = ("cmake/buildinfo.sh", "cmake/at_commit_time.sh")
-GIT = ["git", "-c", "user.name=test", "-c", "user.email=test@invalid", "-c", "init.defaultBranch=main"]
+GIT = ["git", "-c", "user.name=test", "-c", "user.email=test@invalid",
+       "-c", "init.defaultBranch=main"]
 COMMIT_TIME = 1700000000
 
 
