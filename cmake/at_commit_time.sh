@@ -3,7 +3,8 @@
 # the source tree's last commit. The linker writes it into the PE header, the packer gives it to
 # every entry of the archive: the dates of a release are its commit's, not its build's.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$(dirname "$0")/.." log -1 --format=%ct 2>/dev/null) || {
+  here=$(dirname "$0")
+  SOURCE_DATE_EPOCH=$("$here/buildinfo.sh" time "$here/..") || {
     echo "at_commit_time.sh: the source is no git checkout: set SOURCE_DATE_EPOCH" >&2
     exit 1
   }

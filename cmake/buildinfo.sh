@@ -6,24 +6,39 @@
 # Usage: buildinfo.sh commit SOURCE_DIR
 #          prints the commit that the source tree holds, with "-dirty" when the tree differs from
 #          it (changed tracked files, or new files that are not ignored: the build reads those
-#          too), or "none" when the source is no git checkout
+#          too, and a status that git cannot give counts as a difference), or "none" when the
+#          source's folder is not itself the top of a git checkout
+#        buildinfo.sh time SOURCE_DIR
+#          prints the time of that commit (seconds since 1970), or fails when there is none
 #        SOURCE_DATE_EPOCH=SECONDS buildinfo.sh write OUTPUT SOURCE_DIR VERSION TOOL...
 #          writes OUTPUT; TOOLs are the commands and files that the build runs and reads
 #          (compilers, resource compiler, cmake and its modules, make, python): the packages that
 #          own them and the programs and libraries that they run and read are listed
 set -euo pipefail
 
+# Whether the folder is the top of a git work tree: a source unpacked inside another checkout
+# (an archive of it, a vendored copy) is not that checkout's commit.
+own_checkout() {
+  [ "$(git -C "$1" rev-parse --is-inside-work-tree 2>/dev/null)" = true ] &&
+    [ -z "$(git -C "$1" rev-parse --show-cdup 2>/dev/null)" ]
+}
+
 commit() {
-  local hash
-  hash=$(git -C "$1" rev-parse --verify -q HEAD 2>/dev/null) || {
+  local hash changes
+  if ! own_checkout "$1" || ! hash=$(git -C "$1" rev-parse --verify -q HEAD 2>/dev/null); then
     echo none
     return
-  }
-  if [ -n "$(git -C "$1" status --porcelain --untracked-files=normal 2>/dev/null)" ]; then
+  fi
+  if ! changes=$(git -C "$1" status --porcelain --untracked-files=normal 2>/dev/null) ||
+    [ -n "$changes" ]; then
     echo "$hash-dirty"
   else
     echo "$hash"
   fi
+}
+
+commit_time() {
+  own_checkout "$1" && git -C "$1" log -1 --format=%ct 2>/dev/null
 }
 
 # The files that the build's tools run or read, beyond the tools themselves.
@@ -94,9 +109,10 @@ write() {
 
 case ${1:-} in
   commit) commit "${2:?usage: buildinfo.sh commit SOURCE_DIR}" ;;
+  time) commit_time "${2:?usage: buildinfo.sh time SOURCE_DIR}" ;;
   write) shift && write "$@" ;;
   *)
-    echo "usage: buildinfo.sh commit SOURCE_DIR | buildinfo.sh write OUTPUT SOURCE_DIR VERSION TOOL..." >&2
+    echo "usage: buildinfo.sh commit|time SOURCE_DIR | buildinfo.sh write OUTPUT SOURCE_DIR VERSION TOOL..." >&2
     exit 2
     ;;
 esac

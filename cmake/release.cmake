@@ -14,8 +14,10 @@ if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
   set(CMAKE_C_LINKER_LAUNCHER ${at_commit_time})
   set(CMAKE_CXX_LINKER_LAUNCHER ${at_commit_time})
   set(commit_time ${CMAKE_BINARY_DIR}/commit_time)
+  # The path goes to the shell as an argument, never inside its text, where a space or a `*` in
+  # the build's folder would split or expand it.
   add_custom_target(commit_time
-    COMMAND ${at_commit_time} sh -c "echo $SOURCE_DATE_EPOCH >${commit_time}.new"
+    COMMAND ${at_commit_time} sh -c "echo \"$SOURCE_DATE_EPOCH\" >\"$1\"" sh ${commit_time}.new
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${commit_time}.new ${commit_time}
     BYPRODUCTS ${commit_time}
     VERBATIM)

@@ -21,14 +21,19 @@ fail() {
 
 private=$(mktemp -d /tmp/hashdrop-sign.XXXXXX)
 partial=""
-trap 'rm -rf "$private" $partial' EXIT
+trap 'rm -rf "$private" ${partial:+"$partial"}' EXIT
 trap 'exit 1' HUP INT TERM
 
 # The password, in a mode-600 file that osslsigncode reads (printf is the shell's own: no
-# command line holds it).
+# command line holds it). A shell trace (bash -x, SHELLOPTS=xtrace) would print the printf with
+# its argument: it pauses around it.
 password_file() {
   [ -n "${HASHDROP_SIGN_PASSWORD+set}" ] || fail "HASHDROP_SIGN_PASSWORD is not set"
+  local traced=false
+  case $- in *x*) traced=true ;; esac
+  { set +x; } 2>/dev/null
   (umask 077 && printf '%s' "$HASHDROP_SIGN_PASSWORD" >"$private/password")
+  if $traced; then set -x; fi
   echo "$private/password"
 }
 
@@ -45,9 +50,10 @@ check() {
 sign() {
   local cert=$1 tree=$2 out=${3:-$2} url=${4:-}
   check "$cert"
-  local unsigned
-  unsigned=$(ls "$tree"/HashDrop-*-win64.zip 2>/dev/null) || fail "no release archive in $tree"
-  local signed=$out/$(basename "${unsigned%.zip}")-signed.zip
+  local unsigned=("$tree"/HashDrop-*-win64.zip)
+  [ ${#unsigned[@]} -eq 1 ] && [ -f "${unsigned[0]}" ] || fail "no release archive in $tree"
+  local name=${unsigned[0]##*/}
+  local signed=$out/${name%.zip}-signed.zip
   [ -d "$out" ] || fail "no such folder: $out"
   rm -f "$signed"
   partial="$signed.part"

@@ -15,6 +15,7 @@ packages=(
   xclip pcmanfm                                  # X clipboard sources for the paste tests
   osslsigncode                                   # Authenticode signing of the release
   git                                            # the release's commit, and its rebuild to check it
+  shellcheck                                     # the shell scripts' check (tests/scripts)
   time
 )
 

@@ -13,7 +13,6 @@
 #   --timestamp  adds an RFC 3161 timestamp from that server, so that the signature outlives
 #                the certificate
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 fail() {
   echo "release.sh: $*" >&2
@@ -28,9 +27,39 @@ while (($#)); do
   esac
 done
 [ -z "$url" ] || [ -n "$cert" ] || fail "--timestamp goes with --sign"
+# A relative certificate path is the caller's, from the folder that the script was started in.
+case $cert in
+  "" | /*) ;;
+  *) cert=$PWD/$cert ;;
+esac
+cd "$(dirname "$0")/.."
+
+# The password goes to the signing step alone: the build (installer, CMake, compilers) runs
+# without it in its environment. A shell trace pauses while the password is handled.
+traced=false
+case $- in *x*) traced=true ;; esac
+{ set +x; } 2>/dev/null
+password=${HASHDROP_SIGN_PASSWORD-} password_set=${HASHDROP_SIGN_PASSWORD+set}
+unset HASHDROP_SIGN_PASSWORD
+if $traced; then set -x; fi
+
+# Runs cmake/release_sign.sh with the password in its environment, untraced.
+release_sign() {
+  local status=0 traced=false
+  case $- in *x*) traced=true ;; esac
+  { set +x; } 2>/dev/null
+  if [ -n "$password_set" ]; then
+    HASHDROP_SIGN_PASSWORD=$password cmake/release_sign.sh "$@" || status=$?
+  else
+    cmake/release_sign.sh "$@" || status=$?
+  fi
+  if $traced; then set -x; fi
+  return "$status"
+}
+
 # Everything that would stop the signing is checked before a minute's build.
 if [ -n "$cert" ]; then
-  cmake/release_sign.sh check "$cert"
+  release_sign check "$cert"
   case $(cmake/buildinfo.sh commit .) in
     none) fail "the source is no git checkout: a signed release must name its commit" ;;
     *-dirty) fail "the tree differs from its commit (git status): commit first, so that what is signed can be rebuilt from its commit" ;;
@@ -47,9 +76,10 @@ cmake --preset windows-release >&2
 cmake --build --preset windows-release --target release >&2
 seconds=$(($(date +%s) - start))
 
-archive=$(ls "$PWD/$tree"/HashDrop-*-win64.zip)
+archives=("$PWD/$tree"/HashDrop-*-win64.zip)
+archive=${archives[0]}
 echo "archive:      $archive"
-echo "sha256:       $(sha256sum "$archive" | cut -d' ' -f1)"
+echo "sha256:       $(sha256sum <"$archive" | cut -d' ' -f1)"
 echo "size:         $(stat -c %s "$archive") bytes"
 /usr/bin/python3 - "$archive" <<'PY'
 import sys, zipfile
@@ -59,7 +89,7 @@ for e in zipfile.ZipFile(sys.argv[1]).infolist():
 PY
 echo "built in:     $seconds s"
 if [ -n "$cert" ]; then
-  signed=$(cmake/release_sign.sh sign "$cert" "$PWD/$tree" "" "$url")
+  signed=$(release_sign sign "$cert" "$PWD/$tree" "" "$url")
   echo "signed:       $signed"
-  echo "sha256:       $(sha256sum "$signed" | cut -d' ' -f1)"
+  echo "sha256:       $(sha256sum <"$signed" | cut -d' ' -f1)"
 fi

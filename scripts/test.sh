@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 
 stop_wine() {
   for tree in windows windows-release; do
-    [ -d build/$tree/wine ] && tests/wine/session.sh stop build/$tree/wine >/dev/null 2>&1 || true
+    [ -d "build/$tree/wine" ] && tests/wine/session.sh stop "build/$tree/wine" >/dev/null 2>&1 || true
   done
 }
 trap stop_wine EXIT

@@ -13,6 +13,7 @@ emulator=("$(readlink -f "${1:?no emulator}")" "${@:2}")
 export LANG=C.UTF-8
 unset LC_ALL
 
+# shellcheck source=script_support.sh
 source "$(dirname "$(readlink -f "$0")")/script_support.sh"
 scratch hashfile-code-page
 

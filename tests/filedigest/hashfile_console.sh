@@ -15,6 +15,7 @@ eval "$("$session" env "$state")"
 export LANG=C.UTF-8
 unset LC_ALL
 
+# shellcheck source=script_support.sh
 source "$(dirname "$(readlink -f "$0")")/script_support.sh"
 scratch hashfile-console
 wine_work=$(printf 'Z:%s' "$work" | tr / '\\')
@@ -39,6 +40,7 @@ timeout 60 wine "$hashfile" 'ü Ж.bin' 'missing ü Ж.txt' >stdout 2>stderr || 
 [ "$(tr -d '\r' <stdout)" = "$digest" ] || fail "to a file: digests [$(cat stdout)]"
 [ "$(tr -d '\r' <stderr | grep -av '^wine: ')" = "$missing was not found." ] ||
   fail "to a file: errors [$(cat stderr)]"
+[ "$status" -eq 1 ] || fail "to a file: exit status $status, want 1"
 
 finish
 echo "hashfile on a console: all checks passed"

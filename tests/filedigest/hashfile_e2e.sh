@@ -7,6 +7,7 @@ hashfile=$(readlink -f "${1:?usage: hashfile_e2e.sh HASHFILE [EMULATOR...]}")
 shift
 emulator=("$@")
 
+# shellcheck source=script_support.sh
 source "$(dirname "$(readlink -f "$0")")/script_support.sh"
 scratch hashfile-e2e
 

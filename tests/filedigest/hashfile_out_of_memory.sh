@@ -8,6 +8,7 @@ program=$(readlink -f "${1:?usage: hashfile_out_of_memory.sh PROGRAM [EMULATOR..
 shift
 emulator=("$@")
 
+# shellcheck source=script_support.sh
 source "$(dirname "$(readlink -f "$0")")/script_support.sh"
 scratch hashfile-oom
 

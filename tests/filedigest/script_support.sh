@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the hashfile test scripts (bash, with set -euo pipefail).
 #   scratch NAME      makes a scratch folder NAME.XXXXXX under the current one, removed at exit,
 #                     and works in it ($work)
@@ -10,7 +11,7 @@
 scratch() {
   work=$(mktemp -d "$PWD/$1.XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  cd "$work"
+  cd "$work" || exit
 }
 
 failures=0
@@ -19,6 +20,7 @@ fail() {
   failures=$((failures + 1))
 }
 
+# shellcheck disable=SC2034,SC2154 # emulator is the caller's; status, out and err are for it
 run_program() {
   status=0
   timeout 60 "${emulator[@]}" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # The release is reproducible, and scripts/verify-release.sh shows it end to end: the source as
-# it is now becomes a commit of a scratch clone, whose release is built from scratch; then
-# verify-release.sh clones that commit in turn, in a folder of another name and depth, rebuilds
+# it is now becomes a commit of a scratch clone, whose release is built from scratch and signed;
+# then verify-release.sh clones that commit in turn, in a folder of another name and depth, rebuilds
 # it under another time zone, locale and umask, and compares every file of the archive, and the
-# archive itself, byte for byte.
+# archive itself, byte for byte. Both builds run in folders whose names hold a space, beside a
+# folder and a file named like the part before it, which stay as they were; no ".part" is left.
 # Usage: reproducible.sh SOURCE_DIR
 set -euo pipefail
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 src=$(cd "${1:?usage: reproducible.sh SOURCE_DIR}" && pwd)
 work=$(mktemp -d /tmp/hashdrop-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/one/My" "$work/two" "$work/keys"
+echo "a folder's file" >"$work/one/My/kept.txt"
+echo "a file" >"$work/two/My"
 
 # Tracked files and new ones not ignored (no build trees), as they are in the working tree, on
-# top of the working tree's commit, and committed at its time: the release is dated as the
-# source's would be.
-a=$work/a
+# top of the working tree's commit, and committed at its time on a branch: the release is dated
+# as the source's would be, and verify-release.sh rebuilds only a commit that a branch reaches.
+a="$work/one/My Projects/hashdrop"
 git clone -q --shared --no-checkout "$src" "$a"
-git -C "$a" checkout -q --detach "$(git -C "$src" rev-parse HEAD)"
+git -C "$a" checkout -q -b reproducible "$(git -C "$src" rev-parse HEAD)"
 git -C "$src" ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do [ -e "$src/$f" ] && printf '%s\0' "$f"; done |
   tar -C "$src" --null -T - -cf - | tar -C "$a" -xf -
@@ -26,13 +34,35 @@ GIT_AUTHOR_DATE=$when GIT_COMMITTER_DATE=$when git -C "$a" -c user.name=reproduc
   -c user.email=reproducible@invalid commit -q --allow-empty -m "The working tree of $src"
 find "$a" -path "$a/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
 
-echo "== release in $a (TZ=UTC LC_ALL=C umask 022)"
-(cd "$a" && umask 022 && TZ=UTC LC_ALL=C scripts/release.sh 2>"$work/a.log") ||
-  { cat "$work/a.log" >&2; exit 1; }
+# A throwaway code-signing key and certificate, named by a path relative to the folder that
+# release.sh is started in.
+HASHDROP_SIGN_PASSWORD=$(openssl rand -hex 16)
+export HASHDROP_SIGN_PASSWORD
+(cd "$work/keys" &&
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=reproducible -keyout key.pem \
+    -out cert.pem -addext extendedKeyUsage=codeSigning 2>/dev/null &&
+  openssl pkcs12 -export -inkey key.pem -in cert.pem -out signer.pfx \
+    -passout env:HASHDROP_SIGN_PASSWORD)
 
-deep=$work/another/folder/with-a-longer-name
+echo "== signed release in $a (TZ=UTC LC_ALL=C umask 022), started in $work/keys"
+(cd "$work/keys" && umask 022 && TZ=UTC LC_ALL=C "$a/scripts/release.sh" --sign signer.pfx \
+  >"$work/a.out" 2>"$work/a.log") || { cat "$work/a.log" >&2; exit 1; }
+unset HASHDROP_SIGN_PASSWORD
+cat "$work/a.out"
+signed=$(sed -n 's/^signed: *//p' "$work/a.out")
+[ -f "$signed" ] || fail "no signed archive"
+
+deep="$work/two/My Projects/another/folder/with-a-longer-name"
 mkdir -p "$deep"
 echo "== verify-release.sh in $deep (TZ=Asia/Kolkata LC_ALL=C.UTF-8 umask 077)"
-cd "$a"
-umask 077
-TMPDIR=$deep TZ=Asia/Kolkata LC_ALL=C.UTF-8 scripts/verify-release.sh build/windows-release/HashDrop-*-win64.zip
+status=0
+(cd "$a" && umask 077 && TMPDIR=$deep TZ=Asia/Kolkata LC_ALL=C.UTF-8 \
+  scripts/verify-release.sh build/windows-release/HashDrop-*-win64.zip) || status=$?
+
+# The neighbours are as they were, and every build and check cleaned up after itself.
+[ "$(cat "$work/one/My/kept.txt")" = "a folder's file" ] || fail "$work/one/My changed"
+[ "$(cat "$work/two/My")" = "a file" ] || fail "$work/two/My changed"
+left=$(find "$work" -name '*.part')
+[ -z "$left" ] || fail "left behind: $left"
+[ -z "$(ls -A "$deep")" ] || fail "verify-release.sh left files in $deep"
+exit "$status"

@@ -2,8 +2,12 @@
 certificate made by openssl for this run (never kept): the release tree's programs are signed by
 cmake/release_sign.sh as scripts/release.sh --sign signs them; the signatures verify against that
 authority; without them the programs are the unsigned archive's, byte for byte; the signed
-programs run under Wine; scripts/verify-release.sh passes both archives and names the file that
-one changed byte breaks; signing errors are one clear line and leave no archive.
+programs run under Wine; scripts/verify-release.sh passes both archives, names the file that
+one changed byte breaks, refuses forged and corrupt archives and commits on no branch or tag, and
+says when it cannot check; release.sh --sign keeps the password from the build and from a shell
+trace; signing errors are one clear line and leave no archive. The scripts run in folders whose
+names hold a space (and a `*`, a leading `-`, a newline), beside a folder and a file named like the
+part before the space, which must stay as they are.
 
 Inputs from the environment (ctest sets them; see tests/release/CMakeLists.txt):
   HASHDROP_ARCHIVE      the unsigned archive of the release tree
@@ -14,10 +18,12 @@ and those of tests/e2e/harness.py but HASHDROP_EXE, which names the signed progr
 import glob
 import os
 import secrets
+import shlex
 import shutil
 import subprocess
 import sys
 import unittest
+import warnings
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,14 +41,23 @@ ARCHIVE = from_env("HASHDROP_ARCHIVE")
 TREE = from_env("HASHDROP_BUILD_DIR")
 WORK = os.path.join(from_env("HASHDROP_ARTIFACTS"), "signing")
 KEYS = os.path.join(WORK, "keys")
-SIGNED_ARCHIVE = os.path.join(WORK, "out",
+# Beside "WORK/a/My Projects" a folder "WORK/a/My", beside "WORK/b/My Projects" a file "WORK/b/My".
+# The scripts run in SANDBOX, so that a name split or expanded by mistake (the `*` in these
+# folders' names) reaches no file outside WORK; its file too must stay.
+SANDBOX = os.path.join(WORK, "sandbox")
+NEIGHBOURS = {os.path.join(WORK, "a", "My", "kept.txt"): "a folder's file\n",
+              os.path.join(WORK, "b", "My"): "a file\n",
+              os.path.join(SANDBOX, "kept.txt"): "the scripts' current folder\n"}
+SPACED = {place: os.path.join(WORK, place, "My Projects") for place in ("a", "b")}
+SIGNED_ARCHIVE = os.path.join(SPACED["a"], "-out *\n",
                               os.path.basename(ARCHIVE)[:-len(".zip")] + "-signed.zip")
+VERIFY_TMPDIR = os.path.join(SPACED["a"], "tmp *")
 PASSWORD = secrets.token_urlsafe(18)
 outputs = []  # everything that the signing scripts printed, to look for the password in
 
 
-def run(command, env=None, **kwargs):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=120,
+def run(command, env=None, cwd=SANDBOX, **kwargs):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=120, cwd=cwd,
                           env=dict(os.environ, **(env or {})), **kwargs)
     outputs.append(done.stdout + done.stderr)
     return done
@@ -87,11 +102,28 @@ def read(path):
         return f.read()
 
 
+def assert_neighbours_untouched(test):
+    """The neighbours named like the part before a space hold what they held, and no script left
+    a partial archive anywhere in WORK."""
+    for path, text in NEIGHBOURS.items():
+        test.assertTrue(os.path.isfile(path), "expected %s kept" % path)
+        with open(path) as f:
+            test.assertEqual(text, f.read(), path)
+    left = [os.path.join(root, name) for root, _, names in os.walk(WORK) for name in names
+            if name.endswith(".part")]
+    test.assertEqual([], left)
+
+
 def setUpModule():
     global SIGNED, UNSIGNED
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(KEYS)
     os.makedirs(os.path.dirname(SIGNED_ARCHIVE))
+    os.makedirs(VERIFY_TMPDIR)
+    for path, text in NEIGHBOURS.items():
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
     make_authority("ca")
     make_authority("other")
     make_signer()
@@ -153,6 +185,10 @@ class SignedArchive(unittest.TestCase):
         self.assertNotIn("Get-AuthenticodeSignature", unsigned_readme)
         self.assertNotIn("\n", signed_readme.replace("\r\n", ""), "expected Windows line ends")
 
+    def test_signing_in_a_folder_with_a_space_touches_no_neighbour(self):
+        self.assertTrue(os.path.isfile(SIGNED_ARCHIVE))
+        assert_neighbours_untouched(self)
+
     def test_the_password_shows_nowhere(self):
         self.assertTrue(outputs, "expected the signing's output to look at")
         for text in outputs:
@@ -181,37 +217,66 @@ class SignedHashfile(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout.strip(), errors), (0, md5sum(sample), []))
 
 
-def changed(archive, name, folder):
-    """A copy of the archive with one byte of NAME changed, in the middle of the file."""
-    copy = os.path.join(folder, os.path.basename(archive))
+def rewritten(archive, copy, change):
+    """A copy of the archive, each entry's info and data given to CHANGE, which yields the
+    entries to write in its place."""
     with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
         for info in z.infolist():
-            data = z.read(info)
-            if info.filename.endswith("/" + name):
-                middle = len(data) // 2
-                data = data[:middle] + bytes([data[middle] ^ 1]) + data[middle + 1:]
-            out.writestr(info, data)
+            for new_info, data in change(info, z.read(info)):
+                out.writestr(new_info, data)
     return copy
 
 
-def verify(archive, tree=TREE):
-    env = dict(os.environ, HASHDROP_VERIFY_TREE=tree) if tree else {
-        k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}
-    done = subprocess.run([VERIFY, archive], capture_output=True, text=True, timeout=300, env=env)
+def changed(archive, name, folder):
+    """A copy of the archive with one byte of NAME changed, in the middle of the file."""
+    def change(info, data):
+        if info.filename.endswith("/" + name):
+            middle = len(data) // 2
+            data = data[:middle] + bytes([data[middle] ^ 1]) + data[middle + 1:]
+        yield info, data
+    return rewritten(archive, os.path.join(folder, os.path.basename(archive)), change)
+
+
+def verify(archive, tree=TREE, script=VERIFY, path=None):
+    """Runs verify-release.sh on the archive, against TREE (None: a clone and a rebuild), its
+    scratch folder in VERIFY_TMPDIR, a folder whose name holds a space and a `*`."""
+    env = {k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}
+    env["TMPDIR"] = VERIFY_TMPDIR
+    if tree:
+        env["HASHDROP_VERIFY_TREE"] = tree
+    if path:
+        env["PATH"] = path
+    done = subprocess.run([script, archive], capture_output=True, text=True, timeout=300, env=env,
+                          cwd=SANDBOX)
     outputs.append(done.stdout + done.stderr)
     return done
 
 
+def like(info, name, mode=None):
+    """The entry's info under another name in the same top folder (the name "" is the folder
+    itself), its date, modes and compression kept, or with MODE."""
+    top = info.filename.split("/", 1)[0]
+    new = zipfile.ZipInfo(top + "/" + name if name else top + "/", date_time=info.date_time)
+    new.create_system, new.external_attr = info.create_system, info.external_attr
+    new.compress_type = info.compress_type
+    if mode is not None:
+        new.external_attr = mode << 16
+    return new
+
+
+def named(info):
+    """The entry's name inside its top folder."""
+    return info.filename.split("/", 1)[1]
+
+
 def with_commit(archive, commit, copy):
     """A copy of the archive whose BUILDINFO names another commit."""
-    with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
-        for info in z.infolist():
-            data = z.read(info)
-            if info.filename.endswith("/BUILDINFO"):
-                data = b"".join(b"Commit: %s\n" % commit.encode() if l.startswith(b"Commit: ")
-                                else l for l in data.splitlines(True))
-            out.writestr(info, data)
-    return copy
+    def change(info, data):
+        if info.filename.endswith("/BUILDINFO"):
+            data = b"".join(b"Commit: %s\n" % commit.encode() if l.startswith(b"Commit: ")
+                            else l for l in data.splitlines(True))
+        yield info, data
+    return rewritten(archive, copy, change)
 
 
 class VerifyRelease(unittest.TestCase):
@@ -223,7 +288,21 @@ class VerifyRelease(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder)
 
+    def tearDown(self):
+        # Every run removed its scratch folder, whatever became of the check.
+        self.assertEqual([], os.listdir(VERIFY_TMPDIR))
+        assert_neighbours_untouched(self)
+
+    def assert_cannot_check(self, done, words):
+        """Exit status 2 and one line of error that holds WORDS, and no verdict on any file."""
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn(words, done.stderr)
+        self.assertNotRegex(done.stdout, r"(?m): (same|differs)")
+
     def test_both_archives_pass(self):
+        head = subprocess.run(["git", "-C", REPO, "rev-parse", "--abbrev-ref", "HEAD"],
+                              check=True, capture_output=True, text=True).stdout.strip()
         for archive, extra in ((ARCHIVE, ["%s (the archive itself): same"
                                           % os.path.basename(ARCHIVE)]),
                                (SIGNED_ARCHIVE, [])):
@@ -232,6 +311,104 @@ class VerifyRelease(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
                 lines = [l for l in done.stdout.splitlines() if ": " in l]
                 self.assertEqual(lines, ["%s: same" % f for f in FILES] + extra)
+                # The refs that reach the commit are named (the working tree's branch among them,
+                # when it is on one).
+                self.assertRegex(done.stdout.splitlines()[0], r"^commit [0-9a-f]{40} is on refs/")
+                if head != "HEAD":
+                    self.assertIn("refs/heads/" + head, done.stdout.splitlines()[0])
+
+    def test_forged_signed_archives_are_refused_before_unpacking(self):
+        def tampered(info, data):
+            if named(info) == "HashDrop.exe":
+                # A tampered program first: readers that keep the first of two entries (unzip -n)
+                # unpack it, those that keep the last (Python) the genuine one after it.
+                yield info, data[:-1] + bytes([data[-1] ^ 1])
+            yield info, data
+
+        def beside_readme(name, mode=None, data=b"extra\n"):
+            def change(info, old):
+                yield info, old
+                if named(info) == "readme.txt":
+                    yield like(info, name, mode), data
+            return change
+
+        def instead_of(file, data, mode=None):
+            def change(info, old):
+                yield (like(info, file, mode), data) if named(info) == file else (info, old)
+            return change
+
+        with zipfile.ZipFile(SIGNED_ARCHIVE) as z:
+            program = z.read(z.namelist()[0] + "HashDrop.exe")
+        for kind, change, words in (
+                ("duplicate", tampered, "HashDrop.exe appears twice"),
+                ("dot-file", beside_readme(".readme.txt"), "'.readme.txt' is not a file of"),
+                ("subfolder", beside_readme("docs/readme.txt"), "'docs/readme.txt' is not a file"),
+                ("empty subfolder", beside_readme("docs/", 0o40755, b""), "'docs/' is not a file"),
+                ("oversized", instead_of("HashDrop.exe", program + bytes(17 << 20)),
+                 "HashDrop.exe is larger than 16 MiB"),
+                ("symlink", instead_of("readme.txt", b"/etc/passwd", 0o120777),
+                 "readme.txt is not a regular file")):
+            with self.subTest(forged=kind), warnings.catch_warnings():
+                warnings.simplefilter("ignore")  # zipfile's on writing a name twice
+                forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, kind + ".zip"),
+                                   change)
+                done = verify(forged)
+                self.assert_cannot_check(done, "not a release archive (%s" % words)
+                self.assertEqual(done.stdout, "")
+
+    def test_another_version_in_the_folder_name_differs(self):
+        top = os.path.basename(SIGNED)
+        other = top.replace("HashDrop-", "HashDrop-9.", 1)
+
+        def change(info, data):
+            new = like(info, named(info))
+            new.filename = other + "/" + named(info)
+            yield new, data
+
+        forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, other + ".zip"), change)
+        done = verify(forged)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        lines = [l for l in done.stdout.splitlines() if ": " in l]
+        self.assertEqual(lines, ["%s/ (the archive's folder): differs (the rebuild's is %s/)"
+                                 % (other, top[:-len("-signed")])]
+                         + ["%s: same" % f for f in FILES])
+
+    def test_corrupt_archives_cannot_be_checked(self):
+        # One byte of the compressed program changed: the directory is whole, the data is not.
+        with zipfile.ZipFile(SIGNED_ARCHIVE) as z:
+            info = z.getinfo(z.namelist()[0] + "HashDrop.exe")
+        data = bytearray(read(SIGNED_ARCHIVE))
+        middle = info.header_offset + 30 + len(info.filename) + info.compress_size // 2
+        data[middle] ^= 0xFF
+        given = os.path.join(self.folder, os.path.basename(SIGNED_ARCHIVE))
+        with open(given, "wb") as f:
+            f.write(data)
+        self.assert_cannot_check(verify(given), "not a release archive (corrupt: ")
+        # A rebuild whose archive is cut short.
+        tree = os.path.join(self.folder, "tree")
+        os.makedirs(os.path.join(tree, "res"))
+        for name in ("BUILDINFO", "res/readme-signed.txt"):
+            shutil.copy(os.path.join(TREE, name), os.path.join(tree, name))
+        cut = read(ARCHIVE)
+        with open(os.path.join(tree, os.path.basename(ARCHIVE)), "wb") as f:
+            f.write(cut[:len(cut) // 2])
+        self.assert_cannot_check(verify(SIGNED_ARCHIVE, tree),
+                                 "the rebuilt archive is not a release archive (corrupt: ")
+
+    def test_without_osslsigncode_a_signed_archive_cannot_be_checked(self):
+        # A PATH of every program of this machine's but osslsigncode.
+        bin = os.path.join(self.folder, "bin")
+        os.makedirs(bin)
+        for folder in os.environ["PATH"].split(os.pathsep):
+            for name in os.listdir(folder) if os.path.isdir(folder) else ():
+                link = os.path.join(bin, name)
+                if name != "osslsigncode" and not os.path.lexists(link):
+                    os.symlink(os.path.join(folder, name), link)
+        self.assertIsNone(shutil.which("osslsigncode", path=bin))
+        self.assert_cannot_check(verify(SIGNED_ARCHIVE, path=bin),
+                                 "osslsigncode is not installed")
+        done = verify(ARCHIVE, path=bin)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_one_changed_byte_names_its_file(self):
         # The sums of a signed archive are of its own programs: they no longer match either.
@@ -256,14 +433,12 @@ class VerifyRelease(unittest.TestCase):
         version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "make"], check=True,
                                  capture_output=True, text=True).stdout
         self.assertIn(" make (= %s)," % version, buildinfo)
-        copy = os.path.join(self.folder, os.path.basename(ARCHIVE))
-        with zipfile.ZipFile(ARCHIVE) as z, zipfile.ZipFile(copy, "w") as out:
-            for info in z.infolist():
-                data = z.read(info)
-                if info.filename.endswith("/BUILDINFO"):
-                    data = buildinfo.replace(" make (= %s)," % version, " make (= 0.1-1),").encode()
-                out.writestr(info, data)
-        done = verify(copy)
+        def change(info, data):
+            if info.filename.endswith("/BUILDINFO"):
+                data = buildinfo.replace(" make (= %s)," % version, " make (= 0.1-1),").encode()
+            yield info, data
+        done = verify(rewritten(ARCHIVE, os.path.join(self.folder, os.path.basename(ARCHIVE)),
+                                change))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         lines = done.stdout.splitlines()
         self.assertIn("BUILDINFO: differs", lines)
@@ -298,10 +473,169 @@ class VerifyRelease(unittest.TestCase):
                 self.assertIn(words, done.stderr)
 
 
+GIT = ["git", "-c", "user.name=test", "-c", "user.email=test@invalid",
+       "-c", "init.defaultBranch=main"]
+
+
+def git(folder, *args):
+    return subprocess.run(GIT + ["-C", folder] + list(args), check=True, capture_output=True,
+                          text=True, timeout=60).stdout.strip()
+
+
+def repository(folder, files):
+    """A git repository at FOLDER of one commit on the branch main, holding the files of this
+    working tree named in FILES (path: None) and the given texts (path: text); returns it."""
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, text in files.items():
+        os.makedirs(os.path.join(folder, os.path.dirname(name)), exist_ok=True)
+        if text is None:
+            shutil.copy2(os.path.join(REPO, name), os.path.join(folder, name))
+        else:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(folder, name), 0o755)
+    git(folder, "init", "-q")
+    git(folder, "add", "-A")
+    git(folder, "commit", "-q", "-m", "scripts")
+    return folder
+
+
+class PublishedCommits(unittest.TestCase):
+    """verify-release.sh of a repository made for the run, whose commits hold a release.sh that
+    leaves a mark when it runs and then fails: the rebuild runs a commit's own scripts only when a
+    branch or a tag reaches it, and a clone, a checkout or a rebuild that fails cannot check."""
+
+    def setUp(self):
+        self.folder = os.path.join(WORK, "published", self.id().rsplit(".", 1)[-1])
+        self.mark = os.path.join(self.folder, "release.sh ran")
+        self.repo = repository(os.path.join(self.folder, "repository"), {
+            "scripts/verify-release.sh": None,
+            "scripts/release.sh": "#!/bin/sh\ntouch %s\necho 'no compiler here' >&2\nexit 1\n"
+                                  % shlex.quote(self.mark)})
+
+    def tearDown(self):
+        self.assertEqual([], os.listdir(VERIFY_TMPDIR))
+
+    def verify_commit(self, commit):
+        archive = with_commit(ARCHIVE, commit, os.path.join(self.folder, commit[:12] + ".zip"))
+        return verify(archive, None, os.path.join(self.repo, "scripts", "verify-release.sh"))
+
+    def test_a_commit_on_no_branch_or_tag_is_not_run(self):
+        # A commit that no ref reaches, as a fetched pull request or an abandoned rebase leaves.
+        loose = git(self.repo, "commit-tree", "-p", "HEAD", "-m", "on no branch", "HEAD^{tree}")
+        done = self.verify_commit(loose)
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(done.stdout, "", "expected nothing cloned or built")
+        self.assertEqual(done.stderr.splitlines(), [
+            "verify-release.sh: commit %s (BUILDINFO of %s) is on no branch or tag of %s: its "
+            "scripts are not run" % (loose, os.path.join(self.folder, loose[:12] + ".zip"),
+                                     self.repo)])
+        self.assertFalse(os.path.exists(self.mark), "expected the commit's release.sh not run")
+        # Once a tag reaches it, its scripts run (and this one fails: it cannot check).
+        git(self.repo, "tag", "v9", loose)
+        done = self.verify_commit(loose)
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(done.stdout.splitlines()[0], "commit %s is on refs/tags/v9" % loose)
+        self.assertTrue(os.path.exists(self.mark), "expected the commit's release.sh run")
+        self.assertIn("no compiler here", done.stderr)
+        self.assertEqual(done.stderr.splitlines()[-1],
+                         "verify-release.sh: the rebuild of %s failed" % loose)
+
+    def test_a_checkout_that_fails_cannot_check(self):
+        # The commit's tree object gone: the commit and its branch read, its checkout fails.
+        commit = git(self.repo, "rev-parse", "HEAD")
+        tree = git(self.repo, "rev-parse", "HEAD^{tree}")
+        os.remove(os.path.join(self.repo, ".git", "objects", tree[:2], tree[2:]))
+        done = self.verify_commit(commit)
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn("verify-release.sh: could not check out %s: " % commit, done.stderr)
+        self.assertFalse(os.path.exists(self.mark))
+
+
+STAND_IN_CMAKE = """#!/bin/sh
+# Stands for cmake in release.sh: records its environment, and as the build puts the release tree
+# that ctest built in place.
+{ echo "== cmake $*" && env; } >>%(record)s
+if [ "$1" = --build ]; then
+  mkdir -p build/windows-release/shell build/windows-release/filedigest build/windows-release/res
+  for file in %(archive)s BUILDINFO commit_time shell/HashDrop.exe filedigest/hashfile.exe \\
+    res/readme-signed.txt; do
+    cp %(tree)s/"$file" build/windows-release/"$file"
+  done
+fi
+"""
+
+
+class ReleaseScriptSeam(unittest.TestCase):
+    """release.sh --sign, whole, its build stood in for (the Seam): the copy's install-deps.sh and
+    a cmake first on PATH record their environment, and the build puts the release tree that
+    ctest built in place, so that release_sign.sh signs it for real. The copy sits in a folder
+    whose name holds a space, beside a file named like the part before it; release.sh is started
+    in the folder of the certificate, named by a relative path."""
+
+    def test_sign_from_another_folder_password_out_of_build_and_trace(self):
+        folder = os.path.join(WORK, "seam")
+        shutil.rmtree(folder, ignore_errors=True)
+        record = os.path.join(folder, "environment of the build")
+        bin = os.path.join(folder, "bin")
+        os.makedirs(bin)
+        with open(os.path.join(bin, "cmake"), "w") as f:
+            f.write(STAND_IN_CMAKE % {"record": shlex.quote(record), "tree": shlex.quote(TREE),
+                                      "archive": shlex.quote(os.path.basename(ARCHIVE))})
+        os.chmod(os.path.join(bin, "cmake"), 0o755)
+        copy = repository(os.path.join(SPACED["b"], "hashdrop"), {
+            "scripts/release.sh": None, "cmake/release_sign.sh": None,
+            "cmake/buildinfo.sh": None, "cmake/release_zip.py": None, ".gitignore": "build/\n",
+            "scripts/install-deps.sh": '{ echo "== install-deps.sh" && env; } >>%s\n'
+            % shlex.quote(record)})
+        release = os.path.join(copy, "scripts", "release.sh")
+        signed = os.path.join(copy, "build", "windows-release",
+                              os.path.basename(SIGNED_ARCHIVE))
+        env = {"HASHDROP_SIGN_PASSWORD": PASSWORD,
+               "PATH": bin + os.pathsep + os.environ["PATH"]}
+        for trace, command, extra in (
+                ("none", [release], {}),
+                ("bash -x", ["bash", "-x", release], {}),
+                ("SHELLOPTS=xtrace", [release], {"SHELLOPTS": "xtrace"})):
+            with self.subTest(trace=trace):
+                if os.path.exists(record):
+                    os.remove(record)
+                done = run(command + ["--sign", "signer.pfx"], env=dict(env, **extra), cwd=KEYS)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertIn("signed:       %s\n" % signed, done.stdout)
+                self.assertTrue(zipfile.is_zipfile(signed))
+                self.assertNotIn(PASSWORD, done.stdout + done.stderr)
+                if trace != "none":
+                    self.assertIn("+ cmake --build --preset windows-release", done.stderr,
+                                  "expected a traced run")
+                with open(record) as f:
+                    environments = f.read()
+                self.assertEqual([l for l in environments.splitlines() if l.startswith("== ")],
+                                 ["== install-deps.sh", "== cmake --preset windows-release",
+                                  "== cmake --build --preset windows-release --target release"])
+                self.assertFalse(PASSWORD in environments or "HASHDROP_SIGN_PASSWORD"
+                                 in environments, "expected no password in the build's environment")
+                assert_neighbours_untouched(self)
+
+    def test_traced_signing_step_shows_no_password(self):
+        folder = os.path.join(WORK, "traced")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        command = [SIGN, "sign", os.path.join(KEYS, "signer.pfx"), TREE, folder]
+        for trace, command, extra in (("bash -x", ["bash", "-x"] + command, {}),
+                                      ("SHELLOPTS=xtrace", command, {"SHELLOPTS": "xtrace"})):
+            with self.subTest(trace=trace):
+                done = run(command, env=dict(extra, HASHDROP_SIGN_PASSWORD=PASSWORD))
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertIn("+ openssl pkcs12", done.stderr, "expected a traced run")
+                self.assertNotIn(PASSWORD, done.stdout + done.stderr)
+
+
 class SigningErrors(unittest.TestCase):
     """A wrong password and a missing certificate: one clear line, and no signed archive."""
 
-    def attempt(self, command, made, cwd=None):
+    def attempt(self, command, made, cwd=SANDBOX):
         """Runs command(CERT) with a wrong password and with a missing certificate; MADE is the
         folder where an archive would go."""
         before = set(glob.glob("/tmp/hashdrop-sign.*"))
