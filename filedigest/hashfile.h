@@ -13,6 +13,10 @@ class HashfileRun {
   void Hash(const char* path);
   // Reports `error` as the failure of one path, and deletes it.
   void Report(CException* error);
+  // Writes `text` as a line of standard output; a failed write fails the run at its end.
+  void Output(const char* text);
+  // Makes the exit status 1 for a failure that has been reported otherwise.
+  void Fail() { m_status = 1; }
   // Flushes and closes standard output. The exit status: 0 when every path was hashed and
   // every digest written, 1 otherwise.
   int Finish();
@@ -22,7 +26,7 @@ class HashfileRun {
   int m_writeError = 0;  // the first failed write's errno
 };
 
-// The usage text on standard error; the exit status for no path at all (2).
+// The usage text on standard error; the exit status for a usage error (2).
 int HashfileUsage();
 
 // Writes `text` and a line end to standard output or standard error. A console gets the text as

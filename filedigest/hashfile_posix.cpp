@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "filedigest/check_list.h"
 #include "filedigest/hashfile.h"
+#include "filedigest/hashfile_options.h"
 
 namespace {
 
@@ -59,8 +61,14 @@ bool WriteOutputLine(const char* text) { return WriteLine(STDOUT_FILENO, text); 
 bool WriteErrorLine(const char* text) { return WriteLine(STDERR_FILENO, text); }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return HashfileUsage();
+  const HashfileOptions options = ReadHashfileOptions(argc, argv);
+  if (const int status = HashfileUsageError(options, argc)) return status;
   HashfileRun run;
-  for (int i = 1; i < argc; ++i) run.Hash(argv[i]);
+  if (options.check) {
+    CheckRun check(&run, options.check_options);
+    for (int i = options.first_path; i < argc; ++i) check.CheckList(argv[i]);
+  } else {
+    for (int i = options.first_path; i < argc; ++i) run.Hash(argv[i]);
+  }
   return run.Finish();
 }
