@@ -1,8 +1,10 @@
-// What hashfile --check reads that differs by platform: standard input, and the path of a
-// file named in a list. POSIX half in check_input_posix.cpp, Win32 half in check_input_win.cpp.
+// What hashfile --check reads that differs by platform: standard input, the path of a file
+// named in a list, and the errors that say that a file does not exist. POSIX half in
+// check_input_posix.cpp, Win32 half in check_input_win.cpp.
 #pragma once
 
 #include "framework/cstring.h"
+#include "framework/exceptions.h"
 
 // Reads up to `count` bytes of standard input into `buffer`; returns how many, 0 at its end.
 // Raises CFileException, naming "standard input", when the read fails.
@@ -14,3 +16,7 @@ unsigned ReadStandardInput(void* buffer, unsigned count);
 // separate). Raises the invalid-path file error for a name that is not UTF-8 or that the code
 // page cannot hold, naming it as the code page shows it.
 CString PathFromListName(const char* name);
+
+// Whether `error` says that there is no such file: on Windows also where a folder on its path
+// does not exist, which the system tells apart (and which the kernel of POSIX does not).
+bool IsNoSuchFile(const CFileException& error);

@@ -16,3 +16,5 @@ unsigned ReadStandardInput(void* buffer, unsigned count) {
 }
 
 CString PathFromListName(const char* name) { return CString(name); }
+
+bool IsNoSuchFile(const CFileException& error) { return error.m_lOsError == ENOENT; }

@@ -45,3 +45,7 @@ CString PathFromListName(const char* name) {
   text.ReleaseBuffer();
   AfxThrowFileException(FileErrorCause::BadPath, 0, text);
 }
+
+bool IsNoSuchFile(const CFileException& error) {
+  return error.m_lOsError == ERROR_FILE_NOT_FOUND || error.m_lOsError == ERROR_PATH_NOT_FOUND;
+}

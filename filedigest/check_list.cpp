@@ -51,11 +51,11 @@ Digest StandardInputDigest() {
 }
 
 // Whether `error`, raised for the listed `name`, says that there is no such file. An empty
-// name is refused before any file is looked for, but the kernel would find none either.
+// name is refused before any file is looked for, but there is no file of that name either.
 bool IsMissing(CException* error, const char* name) {
   auto* file_error = dynamic_cast<CFileException*>(error);
   if (file_error == nullptr) return false;
-  return file_error->m_cause == FileErrorCause::NotFound ||
+  return IsNoSuchFile(*file_error) ||
          (name[0] == '\0' && file_error->m_cause == FileErrorCause::BadPath);
 }
 

@@ -79,7 +79,8 @@ sed 's/$/\r/' tagged.md5 >tagged-crlf.md5
 } >good-and-improper.md5
 printf 'no digest\nhere either\n' >improper.md5
 : >empty.md5
-printf '%s  missing one\nMD5 (missing two) = %s\n' "$abc" "$abc" >missing.md5
+printf '%s  missing one\nMD5 (missing two) = %s\n%s  no folder/missing three\n' "$abc" "$abc" \
+  "$abc" >missing.md5
 printf '%s  b.txt\n' "$abc" >mismatch.md5
 lists=(text.md5 binary-upper.md5 tagged.md5 tagged-crlf.md5 mixed.md5 one-each.md5
   good-and-improper.md5 improper.md5 empty.md5 missing.md5 mismatch.md5)
@@ -110,19 +111,22 @@ compare() {  # compare ARGUMENTS...
   [ "$got_err" = "$want_err" ] ||
     fail "$label: standard error: got [$got_err] want [$want_err]"
   want_reports=$(grep -Ec "$reports_pattern" md5sum.err || true)
-  got_reports=$(printf '%s\n' "$err" | grep -Ec ' (was not found|was denied)\.$' || true)
+  got_reports=$(printf '%s\n' "$err" |
+    grep -Ec ' (was not found|was denied|contains an invalid path)\.$' || true)
   [ "$got_reports" = "$want_reports" ] ||
     fail "$label: $got_reports reports of files not read, md5sum $want_reports: [$err]"
 }
 
-# Each list alone, then under each option all the lists in one run (a summary for each) and
-# alone the lists whose exit status the option decides.
+# Each list alone, then under each option all the lists in one run (a summary for each) and,
+# natively, alone the lists whose exit status the option decides: the options' work is the
+# same code on both platforms, and a run under Wine takes a second.
 for list in "${lists[@]}"; do compare "$list"; done
 options=("" --quiet --status --strict --ignore-missing -w "--strict -w" "--status --quiet"
   "-w --status" "--ignore-missing --quiet")
 for option in "${options[@]}"; do
   read -ra option_words <<<"$option"
   compare "${option_words[@]}" "${lists[@]}"
+  under_wine && continue
   for list in good-and-improper.md5 missing.md5 text.md5; do
     compare "${option_words[@]}" "$list"
   done
@@ -172,8 +176,9 @@ run_program "$hashfile" --check bom.md5
   fail "a byte order mark counted as improperly formatted: [$err]"
 
 if under_wine; then
-  # "\" separates as "/" does; a name that is not UTF-8 is refused as an invalid path and counts
-  # as a file not read, though a file of that very name (bytes) is there.
+  # "\" separates as "/" does; a name that is not UTF-8 is refused as an invalid path (named
+  # as given, U+FFFD for the byte) and counts as a file not read, though a file of that very
+  # name (bytes) is there.
   printf 4 >$'\xff.bin'
   printf '%s  sub\\inner.txt\n%s  sub/inner.txt\n%s  \xff.bin\n' "$(md5sum <sub/inner.txt |
     cut -c1-32)" "$(md5sum <sub/inner.txt | cut -c1-32)" "$(md5sum <$'\xff.bin' | cut -c1-32)" \
@@ -181,7 +186,7 @@ if under_wine; then
   run_program "$hashfile" --check windows.md5
   want=$(printf 'sub\\inner.txt: OK\nsub/inner.txt: OK\n\xff.bin: FAILED open or read')
   [ "$out" = "$want" ] || fail "Windows names: got [$out] want [$want]"
-  want_err=$(printf '%s\n' "$(full .)\\"$'\xEF\xBF\xBD'".bin contains an invalid path." \
+  want_err=$(printf '%s\n' $'\xEF\xBF\xBD'".bin contains an invalid path." \
     "hashfile: WARNING: 1 listed file could not be read")
   [ "$err" = "$want_err" ] || fail "Windows names: errors [$err] want [$want_err]"
   [ "$status" -eq 1 ] || fail "Windows names: exit status $status, want 1"
