@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of hashfile --check against md5sum --check over the same list of
 # 10,000 small files (1 to 4 KiB, cached): the two run by turns for N rounds; prints each one's
-# median time and the ratio, after checking that both write the same lines. Then the memory
-# rule: peak memory over a list of 1,000 lines and one of 1,000,000 (names of missing files,
-# --ignore-missing), which must be about the same. Not run by CTest.
+# median elapsed and processor time and the ratios, after checking that both write the same
+# lines. Then the memory rule: peak memory over a list of 1,000 lines and one of 1,000,000
+# (names of missing files, --ignore-missing), which must be about the same. Not run by CTest.
 #
 #   bench/check_bench.sh [ROUNDS]
 # Environment:
@@ -42,37 +42,47 @@ want=$(cd "$files" && md5sum --check list.md5 | md5sum)
 got=$(cd "$files" && "$hashfile" --check list.md5 | md5sum)
 [ "$want" = "$got" ] || { echo "hashfile --check and md5sum --check differ" >&2; exit 1; }
 
-# One timed run of a tool over the list: prints its seconds.
+# One timed run of a tool over the list: prints its elapsed seconds and its processor seconds
+# (user and system), the second less sensitive to other load on the machine.
 measure() {  # measure NAME
-  local start end
-  start=$(date +%s%N)
+  local command
   case $1 in
-    md5sum) (cd "$files" && md5sum --check list.md5 >/dev/null) ;;
-    hashfile) (cd "$files" && "$hashfile" --check list.md5 >/dev/null) ;;
+    md5sum) command=(md5sum --check list.md5) ;;
+    hashfile) command=("$hashfile" --check list.md5) ;;
   esac
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
+  (cd "$files" && /usr/bin/time -f '%e %U %S' -o "$bench_dir/times" "${command[@]}" >/dev/null)
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$bench_dir/times"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 tools=(hashfile md5sum)
-declare -A times
+declare -A elapsed cpu
 echo "10,000 cached files of 1 to 4 KiB, $rounds rounds, tools by turns"
 for ((r = 0; r < rounds; r++)); do
   for ((k = 0; k < 2; k++)); do
     tool=${tools[$(((r + k) % 2))]}
-    secs=$(measure "$tool")
-    times[$tool]+="$secs "
-    printf '  round %d %-8s %7.3f s\n' $((r + 1)) "$tool" "$secs"
+    read -r wall processor < <(measure "$tool")
+    elapsed[$tool]+="$wall "
+    cpu[$tool]+="$processor "
+    printf '  round %d %-8s %7.3f s elapsed %7.3f s processor\n' $((r + 1)) "$tool" "$wall" \
+      "$processor"
   done
 done
-declare -A med
-for tool in "${tools[@]}"; do med[$tool]=$(printf '%s\n' ${times[$tool]} | median); done
+declare -A med_elapsed med_cpu
+for tool in "${tools[@]}"; do
+  med_elapsed[$tool]=$(printf '%s\n' ${elapsed[$tool]} | median)
+  med_cpu[$tool]=$(printf '%s\n' ${cpu[$tool]} | median)
+done
 echo
-printf 'median: hashfile --check %.3f s, md5sum --check %.3f s\n' "${med[hashfile]}" "${med[md5sum]}"
-echo "md5sum/hashfile time ratio: $(awk -v a="${med[md5sum]}" -v b="${med[hashfile]}" \
-  'BEGIN { printf "%.3f", a / b }')  (target >= 1.0: hashfile at least as fast)"
+printf 'median elapsed:   hashfile --check %.3f s, md5sum --check %.3f s\n' \
+  "${med_elapsed[hashfile]}" "${med_elapsed[md5sum]}"
+printf 'median processor: hashfile --check %.3f s, md5sum --check %.3f s\n' \
+  "${med_cpu[hashfile]}" "${med_cpu[md5sum]}"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+echo "md5sum/hashfile elapsed ratio:   $(ratio "${med_elapsed[md5sum]}" "${med_elapsed[hashfile]}")" \
+  "(>= 1.0: hashfile at least as fast)"
+echo "md5sum/hashfile processor ratio: $(ratio "${med_cpu[md5sum]}" "${med_cpu[hashfile]}")"
 
 # Memory: the list is read a line at a time, so its length does not show in peak memory.
 for lines in 1000 1000000; do
@@ -80,7 +90,9 @@ for lines in 1000 1000000; do
   [ -s "$list" ] || awk -v n="$lines" \
     'BEGIN { for (i = 0; i < n; i++) printf "d41d8cd98f00b204e9800998ecf8427e  missing-%d\n", i }' \
     >"$list"
-  peak=$(cd "$bench_dir" && /usr/bin/time -f '%M' "$hashfile" --check --ignore-missing "$list" \
-    2>&1 >/dev/null | tail -1)
+  # Nothing is verified there, so hashfile fails (status 1): only its peak memory counts.
+  (cd "$bench_dir" && /usr/bin/time -f '%M' -o "$bench_dir/peak" "$hashfile" --check \
+    --ignore-missing "$list" >/dev/null 2>&1) || true
+  peak=$(tail -1 "$bench_dir/peak")
   printf 'peak memory, a list of %7d lines: %6d KiB\n' "$lines" "$peak"
 done
