@@ -17,6 +17,11 @@ unsigned ReadStandardInput(void* buffer, unsigned count);
 // page cannot hold, naming it as the code page shows it.
 CString PathFromListName(const char* name);
 
+// The listed `name` as the program writes its text: on Windows in the ANSI code page (the UTF-8
+// bytes themselves under the manifest's UTF-8; before Windows 10 version 1903, a character
+// that the code page cannot hold as "?"), as the reports name files; on POSIX the bytes.
+CString ListNameForOutput(const char* name);
+
 // Whether `error` says that there is no such file: on Windows also where a folder on its path
 // does not exist, which the system tells apart (and which the kernel of POSIX does not).
 bool IsNoSuchFile(const CFileException& error);

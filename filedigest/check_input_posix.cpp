@@ -17,4 +17,6 @@ unsigned ReadStandardInput(void* buffer, unsigned count) {
 
 CString PathFromListName(const char* name) { return CString(name); }
 
+CString ListNameForOutput(const char* name) { return CString(name); }
+
 bool IsNoSuchFile(const CFileException& error) { return error.m_lOsError == ENOENT; }

@@ -21,29 +21,48 @@ unsigned ReadStandardInput(void* buffer, unsigned count) {
   return read;
 }
 
+namespace {
+
+// The first `bytes` bytes of `name` in UTF-16, bytes that begin no UTF-8 character as U+FFFD
+// when `strict` is false; the count of units, 0 when `strict` and `name` is not UTF-8.
+int WideFromListName(const char* name, int bytes, bool strict, std::vector<wchar_t>* wide) {
+  try {
+    wide->resize(static_cast<std::size_t>(bytes));  // never more units than bytes
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
+  return MultiByteToWideChar(CP_UTF8, strict ? MB_ERR_INVALID_CHARS : 0, name, bytes, wide->data(),
+                             static_cast<int>(wide->size()));
+}
+
+// The first `units` units of `wide` as the code page shows them, "?" for what it cannot hold.
+CString ShownInCodePage(const std::vector<wchar_t>& wide, int units) {
+  CString text;
+  const std::size_t room = 3 * static_cast<std::size_t>(units) + 1;
+  LossyNarrowFromWide(wide.data(), static_cast<std::size_t>(units),
+                      text.GetBuffer(static_cast<int>(room - 1)), room);
+  text.ReleaseBuffer();
+  return text;
+}
+
+}  // namespace
+
 CString PathFromListName(const char* name) {
   const int bytes = static_cast<int>(std::strlen(name));
   if (bytes == 0) return CString();
   std::vector<wchar_t> wide;
-  try {
-    wide.resize(static_cast<std::size_t>(bytes));  // never more units than bytes
-  } catch (const std::bad_alloc&) {
-    AfxThrowMemoryException();
-  }
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, bytes, wide.data(),
-                                        static_cast<int>(wide.size()));
+  const int units = WideFromListName(name, bytes, true, &wide);
   if (units > 0) return NarrowPathFromWide(wide.data(), static_cast<std::size_t>(units));
+  // Not UTF-8: never opened, and named with U+FFFD for each byte that begins no character.
+  AfxThrowFileException(FileErrorCause::BadPath, 0,
+                        ShownInCodePage(wide, WideFromListName(name, bytes, false, &wide)));
+}
 
-  // Not UTF-8: never opened; named with U+FFFD for each byte that begins no character, as the
-  // code page can show it.
-  const int shown =
-      MultiByteToWideChar(CP_UTF8, 0, name, bytes, wide.data(), static_cast<int>(wide.size()));
-  CString text;
-  const std::size_t room = 3 * static_cast<std::size_t>(shown) + 1;
-  LossyNarrowFromWide(wide.data(), static_cast<std::size_t>(shown),
-                      text.GetBuffer(static_cast<int>(room - 1)), room);
-  text.ReleaseBuffer();
-  AfxThrowFileException(FileErrorCause::BadPath, 0, text);
+CString ListNameForOutput(const char* name) {
+  const int bytes = static_cast<int>(std::strlen(name));
+  if (GetACP() == CP_UTF8 || bytes == 0) return CString(name);
+  std::vector<wchar_t> wide;
+  return ShownInCodePage(wide, WideFromListName(name, bytes, false, &wide));
 }
 
 bool IsNoSuchFile(const CFileException& error) {

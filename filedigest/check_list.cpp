@@ -61,7 +61,9 @@ bool IsMissing(CException* error, const char* name) {
 
 // "<name>: <result>". A name with a line end in it would make two lines: then the line starts
 // with "\" and the name is written with md5sum's escapes.
-CString ResultLine(const char* name, const char* result) {
+CString ResultLine(const char* listed_name, const char* result) {
+  const CString shown = ListNameForOutput(listed_name);
+  const char* name = shown;
   CString line;
   if (std::strchr(name, '\n') == nullptr) {
     line = name;
