@@ -7,6 +7,7 @@
 
 #include "digest/md5.h"
 #include "filedigest/check_input.h"
+#include "filedigest/digest_queue.h"
 #include "filedigest/file_digest.h"
 #include "filedigest/line_reader.h"
 #include "filedigest/quoted_name.h"
@@ -49,6 +50,12 @@ Digest StandardInputDigest() {
   md5_end(state, digest.data());
   return digest;
 }
+
+// The digest of the file that a list names `name`, on the path that opens it.
+Digest ListedFileDigest(const char* name) { return ComputeFileDigest(PathFromListName(name)); }
+
+// The digest of standard input, for the name "-" in a list.
+Digest StandardInputDigestOf(const char* /*name*/) { return StandardInputDigest(); }
 
 // Whether `error`, raised for the listed `name`, says that there is no such file. An empty
 // name is refused before any file is looked for, but there is no file of that name either.
@@ -129,6 +136,27 @@ void CheckRun::CheckList(const char* path) {
 
 void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standard_input) {
   Counts counts;
+  // Files are read two at a time (a small file costs more in the system calls of its reads
+  // than in its digest), and their results written in list order.
+  DigestQueue pending(ListedFileDigest, 2);
+  try {
+    ReadLines(reader, list, from_standard_input, &pending, &counts);
+  } catch (CException* error) {
+    // What was listed before the failure is written before its report, as each file is read.
+    try {
+      while (!pending.IsEmpty()) RecordOldest(&pending, &counts);
+    } catch (CException*) {
+      error->Delete();  // failing first in list order, this one is reported in its place
+      throw;
+    }
+    throw;
+  }
+  while (!pending.IsEmpty()) RecordOldest(&pending, &counts);
+  Summarise(list, counts);
+}
+
+void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standard_input,
+                         DigestQueue* pending, Counts* counts) {
   unsigned long long number = 0;
   char* line;
   std::size_t length;
@@ -154,36 +182,40 @@ void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standa
     }
     if (kind == CheckLineKind::kSkipped) continue;
     if (kind == CheckLineKind::kImproper) {
-      ++counts.improper;
+      ++counts->improper;
       if (m_options.reporting == CheckReporting::kWarn) {
+        // After the results of the lines before it.
+        while (!pending->IsEmpty()) RecordOldest(pending, counts);
         CString text;
         text.Format(": %llu: improperly formatted MD5 checksum line", number);
         WriteListMessage(list, text);
       }
       continue;
     }
-    counts.properly_formatted = true;
-    CheckEntry(entry, &counts);
+    counts->properly_formatted = true;
+    if (std::strcmp(entry.name, "-") == 0) {
+      // Standard input is read here, once the files listed before it are done.
+      while (!pending->IsEmpty()) RecordOldest(pending, counts);
+      Digest digest{};
+      CException* error = ComputeCatching(StandardInputDigestOf, entry.name, &digest);
+      Record(entry.name, entry.digest, digest, error, counts);
+      continue;
+    }
+    if (pending->IsFull()) RecordOldest(pending, counts);
+    pending->Add(entry.name, entry.digest);
   }
-  Summarise(list, counts);
 }
 
-void CheckRun::CheckEntry(const ::CheckEntry& entry, Counts* counts) {
-  Digest digest;
-  bool read = false;
-  try {
-    try {
-      if (std::strcmp(entry.name, "-") == 0) {
-        digest = StandardInputDigest();
-      } else {
-        digest = ComputeFileDigest(PathFromListName(entry.name));
-      }
-      read = true;
-    } catch (const std::bad_alloc&) {
-      AfxThrowMemoryException();
-    }
-  } catch (CException* error) {
-    if (m_options.ignore_missing && IsMissing(error, entry.name)) {
+void CheckRun::RecordOldest(DigestQueue* pending, Counts* counts) {
+  DigestQueue::Item& item = pending->TakeOldest();
+  Record(item.name, item.listed, item.computed, item.error, counts);
+}
+
+void CheckRun::Record(const char* name, const Digest& listed, const Digest& computed,
+                      CException* error, Counts* counts) {
+  const bool read = error == nullptr;
+  if (!read) {
+    if (m_options.ignore_missing && IsMissing(error, name)) {
       error->Delete();
       return;
     }
@@ -193,10 +225,10 @@ void CheckRun::CheckEntry(const ::CheckEntry& entry, Counts* counts) {
   const bool status_only = m_options.reporting == CheckReporting::kStatus;
   if (!read) {
     ++counts->unreadable;
-    if (!status_only) m_run->Output(ResultLine(entry.name, "FAILED open or read"));
+    if (!status_only) m_run->Output(ResultLine(name, "FAILED open or read"));
     return;
   }
-  const bool match = digest == entry.digest;
+  const bool match = computed == listed;
   if (match) {
     counts->matched = true;
   } else {
@@ -204,9 +236,9 @@ void CheckRun::CheckEntry(const ::CheckEntry& entry, Counts* counts) {
   }
   if (status_only) return;
   if (!match) {
-    m_run->Output(ResultLine(entry.name, "FAILED"));
+    m_run->Output(ResultLine(name, "FAILED"));
   } else if (m_options.reporting != CheckReporting::kQuiet) {
-    m_run->Output(ResultLine(entry.name, "OK"));
+    m_run->Output(ResultLine(name, "OK"));
   }
 }
 

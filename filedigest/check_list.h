@@ -32,10 +32,18 @@ class CheckRun {
 
  private:
   struct Counts;
-  // Reads the list from `reader`'s source, named `list` in messages.
+  // Reads the list from `reader`'s source, named `list` in messages, and writes every result.
   void CheckLines(class LineReader* reader, const char* list, bool from_standard_input);
-  // Checks one entry of a list; `counts` takes its result.
-  void CheckEntry(const ::CheckEntry& entry, Counts* counts);
+  // Reads the list's lines, queueing each listed file in `pending` and writing the results that
+  // are due; the results still pending are left there.
+  void ReadLines(class LineReader* reader, const char* list, bool from_standard_input,
+                 class DigestQueue* pending, Counts* counts);
+  // Waits for the oldest pending file and records its result.
+  void RecordOldest(class DigestQueue* pending, Counts* counts);
+  // Records the result of the file listed as `name` with the digest `listed`: `computed`, or
+  // `error` (reported and deleted here) when it could not be read. `counts` takes it.
+  void Record(const char* name, const Digest& listed, const Digest& computed, CException* error,
+              Counts* counts);
   // The end of a list's lines: its summary, and whether it passed.
   void Summarise(const char* list, const Counts& counts);
 

@@ -42,7 +42,7 @@ void HashfileRun::Output(const char* text) {
 int HashfileRun::Finish() {
   // A digest lost on the way out (a full device, a closed descriptor) is a failure too: the
   // buffered output is only known to be written once it is flushed and closed.
-  if (std::fflush(stdout) != 0 && m_writeError == 0) m_writeError = errno;
+  if (!FlushOutputLines() && m_writeError == 0) m_writeError = errno;
   if (std::fclose(stdout) != 0 && m_writeError == 0) m_writeError = errno;
   if (m_writeError != 0) {
     char text[256];

@@ -52,6 +52,8 @@ bool WriteLine(std::FILE* stream, const char* text) {
 
 }  // namespace
 
+bool FlushOutputLines() { return std::fflush(stdout) == 0; }
+
 bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
 
 bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
