@@ -41,6 +41,21 @@ printf 'from standard input' >stdin.content
   done
 } >list.md5
 
+# md5sum's lines as hashfile writes them: its report of a missing file is hashfile's own, which
+# names the file by its full path, `folder` followed by its name.
+folder=$PWD/
+under_wine && folder="Z:$(tr / '\\' <<<"$PWD")\\"
+to_hashfile() {
+  local line pattern='^md5sum: (file-[0-9]+): No such file or directory$'
+  while IFS= read -r line; do
+    if [[ "$line" =~ $pattern ]]; then
+      printf '%s%s was not found.\n' "$folder" "${BASH_REMATCH[1]}"
+    else
+      printf '%s\n' "${line/#md5sum: /hashfile: }"
+    fi
+  done
+}
+
 # Feeds the FIFOs a second after the run starts, so that the files after them are read first.
 feed_later() {
   under_wine && return
@@ -64,13 +79,8 @@ for option in "" -w; do
   [ "$status" -eq "$md5sum_status" ] || fail "$label: exit status $status, md5sum's $md5sum_status"
   [ "$out" = "$(cat md5sum.out)" ] ||
     fail "$label: standard output differs: $(diff md5sum.out <(printf '%s\n' "$out") | head -8)"
-  # md5sum's report of a missing file is hashfile's own.
-  to_hashfile() {
-    sed -E "s|^md5sum: (file-[0-9]+): No such file or directory\$|$1\\1 was not found.|
-      s/^md5sum: /hashfile: /"
-  }
   if under_wine; then
-    want_err=$(to_hashfile "$(winepath -w "$PWD" 2>/dev/null)\\" <md5sum.err)
+    want_err=$(to_hashfile <md5sum.err)
     [ "$err" = "$want_err" ] || fail "$label: standard error differs: $(diff <(printf '%s\n' \
       "$want_err") <(printf '%s\n' "$err") | head -8)"
     continue
@@ -82,7 +92,7 @@ for option in "" -w; do
   feed_later
   "$hashfile" --check "${words[@]}" list.md5 <stdin.content >hashfile.all 2>&1 || true
   wait
-  to_hashfile "$PWD/" <md5sum.all >want.all
+  to_hashfile <md5sum.all >want.all
   cmp -s want.all hashfile.all ||
     fail "$label: both streams in one file differ: $(diff want.all hashfile.all | head -8)"
 done
