@@ -35,8 +35,8 @@ class DigestQueue {
     bool done = false;
   };
 
-  // Starts up to `workers` threads that run `compute`. With none (none could be started),
-  // each digest is computed on the calling thread when it is taken.
+  // Starts `workers` threads (two at most) that run `compute`. With none (or none that could
+  // be started), each digest is computed on the calling thread when it is taken.
   DigestQueue(ListedDigestFunction compute, unsigned workers);
   // Waits for the files in hand and stops the workers; deletes the errors never taken.
   ~DigestQueue();
@@ -72,7 +72,7 @@ class DigestQueue {
   std::size_t m_wakeAt = 0;
   std::mutex m_lock;                   // guards the numbers, the flags above and each item's `done`
   std::condition_variable m_queued;    // a file was added, or the queue is stopping
-  std::condition_variable m_computed;  // the oldest file's result is in
+  std::condition_variable m_computed;  // the files up to m_wakeAt are done
   std::array<std::thread, 2> m_workers;
   unsigned m_started = 0;
 };
