@@ -14,8 +14,7 @@
 void HashfileRun::Hash(const char* path) {
   try {
     try {
-      CString text = FormatDigestText(ComputeFileDigest(path));
-      if (!WriteOutputLine(text.GetString()) && m_writeError == 0) m_writeError = errno;
+      Output(FormatDigestText(ComputeFileDigest(path)));
     } catch (const std::bad_alloc&) {
       // Out of memory is the one CMemoryException, however it was found.
       AfxThrowMemoryException();
@@ -36,10 +35,14 @@ void HashfileRun::Report(CException* error) {
   m_status = 1;
 }
 
+void HashfileRun::Output(const char* text) {
+  if (!WriteOutputLine(text) && m_writeError == 0) m_writeError = errno;
+}
+
 int HashfileRun::Finish() {
   // A digest lost on the way out (a full device, a closed descriptor) is a failure too: the
   // buffered output is only known to be written once it is flushed and closed.
-  if (std::fflush(stdout) != 0 && m_writeError == 0) m_writeError = errno;
+  if (!FlushOutputLines() && m_writeError == 0) m_writeError = errno;
   if (std::fclose(stdout) != 0 && m_writeError == 0) m_writeError = errno;
   if (m_writeError != 0) {
     char text[256];
@@ -53,5 +56,8 @@ int HashfileRun::Finish() {
 
 int HashfileUsage() {
   WriteErrorLine("usage: hashfile PATH...");
+  WriteErrorLine(
+      "       hashfile --check [--quiet | --status | --warn] [--strict] [--ignore-missing] "
+      "LIST...");
   return 2;
 }

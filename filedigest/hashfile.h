@@ -13,6 +13,10 @@ class HashfileRun {
   void Hash(const char* path);
   // Reports `error` as the failure of one path, and deletes it.
   void Report(CException* error);
+  // Writes `text` as a line of standard output; a failed write fails the run at its end.
+  void Output(const char* text);
+  // Makes the exit status 1 for a failure that has been reported otherwise.
+  void Fail() { m_status = 1; }
   // Flushes and closes standard output. The exit status: 0 when every path was hashed and
   // every digest written, 1 otherwise.
   int Finish();
@@ -22,11 +26,15 @@ class HashfileRun {
   int m_writeError = 0;  // the first failed write's errno
 };
 
-// The usage text on standard error; the exit status for no path at all (2).
+// The usage text on standard error; the exit status for a usage error (2).
 int HashfileUsage();
 
 // Writes `text` and a line end to standard output or standard error. A console gets the text as
 // characters (UTF-16), whatever its own code page; a file or a pipe gets the narrow bytes.
 // False, with errno set, when the write failed.
+// Output lines may wait in a buffer (before an error line, never after it).
 bool WriteOutputLine(const char* text);
 bool WriteErrorLine(const char* text);
+// Writes the output lines still waiting. False, with errno set, when a write of output lines
+// failed since the last flush.
+bool FlushOutputLines();

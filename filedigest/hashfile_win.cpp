@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "filedigest/check_list.h"
 #include "filedigest/hashfile.h"
+#include "filedigest/hashfile_options.h"
 #include "framework/code_page_win.h"
 #include "framework/dll_search_win.h"
 #include "framework/narrow_path_win.h"
@@ -50,6 +52,8 @@ bool WriteLine(std::FILE* stream, const char* text) {
 
 }  // namespace
 
+bool FlushOutputLines() { return std::fflush(stdout) == 0; }
+
 bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
 
 bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
@@ -57,11 +61,18 @@ bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.
   AfxRestrictDllSearch();
-  if (argc < 2) return HashfileUsage();
+  const HashfileOptions options = ReadHashfileOptions(argc, argv);
+  if (const int status = HashfileUsageError(options, argc)) return status;
   HashfileRun run;
-  for (int i = 1; i < argc; ++i) {
+  CheckRun check(&run, options.check_options);
+  for (int i = options.first_path; i < argc; ++i) {
     try {
-      run.Hash(NarrowPathFromWide(argv[i], std::wcslen(argv[i])));
+      const CString path = NarrowPathFromWide(argv[i], std::wcslen(argv[i]));
+      if (options.check) {
+        check.CheckList(path);
+      } else {
+        run.Hash(path);
+      }
     } catch (CException* error) {
       run.Report(error);  // a name the code page cannot hold, or no memory for its narrow form
     }

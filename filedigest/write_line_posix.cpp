@@ -28,11 +28,7 @@ WritevCall SetWritevCall(WritevCall call) {
   return previous;
 }
 
-bool WriteLine(int fd, const char* text) {
-  char line_end[] = "\n";
-  iovec parts[2] = {{const_cast<char*>(text), std::strlen(text)}, {line_end, 1}};
-  iovec* part = parts;
-  int count = 2;
+bool WriteParts(int fd, iovec* part, int count) {
   while (count > 0) {
     const ssize_t written = g_writev(fd, part, count);
     if (written < 0) {
@@ -56,4 +52,10 @@ bool WriteLine(int fd, const char* text) {
     }
   }
   return true;
+}
+
+bool WriteLine(int fd, const char* text) {
+  char line_end[] = "\n";
+  iovec parts[2] = {{const_cast<char*>(text), std::strlen(text)}, {line_end, 1}};
+  return WriteParts(fd, parts, 2);
 }

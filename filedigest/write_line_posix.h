@@ -11,7 +11,11 @@ using WritevCall = ssize_t (*)(int fd, const iovec* parts, int count);
 // Installs `call` for every later WriteLine (null: writev itself) and returns the previous one.
 WritevCall SetWritevCall(WritevCall call);
 
-// Writes `text` and a line end to `fd` whole, however many writes that takes: a short write, a
-// signal (EINTR) or a full non-blocking pipe (EAGAIN, waited out) loses nothing and is no
-// error. False, with errno set, when the write failed.
+// Writes the `count` parts at `part` to `fd` whole, however many writes that takes: a short
+// write, a signal (EINTR) or a full non-blocking pipe (EAGAIN, waited out) loses nothing and is
+// no error. The parts are advanced as they are written. False, with errno set, when the write
+// failed.
+bool WriteParts(int fd, iovec* part, int count);
+
+// Writes `text` and a line end to `fd` whole, as WriteParts does.
 bool WriteLine(int fd, const char* text);
