@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_of_reporter.h"
 #include "filedigest/digest_text.h"
 
 namespace {
@@ -63,29 +64,6 @@ void count_line_ends(benchmark::State& state) {
 
 BENCHMARK(find_digests)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(count_line_ends)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-
-// Shows every run as the console does and keeps the best units/s of each benchmark.
-class BestOfReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end()) continue;
-      double& best = m_best[run.run_name.str()];
-      if (it->second.value > best) best = it->second.value;
-    }
-  }
-
-  double best(const std::string& name) const {
-    const auto it = m_best.find(name);
-    return it == m_best.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_best;
-};
 
 }  // namespace
 

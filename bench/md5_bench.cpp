@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/best_of_reporter.h"
 #include "digest/md5.h"
 
 namespace {
@@ -86,33 +87,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(engine)->Apply(sizes);
 BENCHMARK(openssl)->Apply(sizes);
-
-// Shows every run as the console does and keeps the best bytes/s of each benchmark.
-class BestOfReporter : public benchmark::ConsoleReporter {
- public:
-  BestOfReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      for (const char* rate : {"bytes_per_second", "items_per_second"}) {
-        const auto it = run.counters.find(rate);
-        if (it == run.counters.end()) continue;
-        double& best = m_best[run.run_name.str()];
-        if (it->second.value > best) best = it->second.value;
-      }
-    }
-  }
-
-  double best(const std::string& name) const {
-    const auto it = m_best.find(name);
-    return it == m_best.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_best;
-};
 
 std::string size_name(int64_t n) {
   if (n >= 1024 * 1024) return std::to_string(n / (1024 * 1024)) + "MiB";

@@ -1,0 +1,39 @@
+// A Google Benchmark reporter for the benchmarks that set one peer against another: it shows
+// every run as the console does and keeps the best rate (bytes/s or items/s) of each benchmark,
+// so that the ratio of the two can be printed after the runs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class BestOfReporter : public benchmark::ConsoleReporter {
+ public:
+  BestOfReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      for (const char* rate : {"bytes_per_second", "items_per_second"}) {
+        const auto it = run.counters.find(rate);
+        if (it == run.counters.end()) continue;
+        double& best = m_best[run.run_name.str()];
+        if (it->second.value > best) best = it->second.value;
+      }
+    }
+  }
+
+  // The best rate that the benchmark `name` (with its argument, "engine/1024") reached; 0 when
+  // it did not run.
+  double best(const std::string& name) const {
+    const auto it = m_best.find(name);
+    return it == m_best.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> m_best;
+};
