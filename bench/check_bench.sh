@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${1:-7}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: bench/check_bench.sh [ROUNDS]" >&2; exit 2; }
 hashfile=$(readlink -f "${HASHFILE:-build/linux/filedigest/hashfile}")
 bench_dir=${BENCH_DIR:-/tmp/hashdrop-bench}
 [ -x "$hashfile" ] || { echo "no $hashfile: build the linux preset first, or set HASHFILE" >&2; exit 2; }
