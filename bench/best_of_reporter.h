@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,3 +38,18 @@ class BestOfReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> m_best;
 };
+
+// Runs the benchmarks that the command line selects, with `defaults` first (a later flag on the
+// command line wins), through `reporter`. False, after saying so, for an unknown argument.
+inline bool RunBenchmarks(int argc, char** argv, std::initializer_list<const char*> defaults,
+                          BestOfReporter* reporter) {
+  std::vector<char*> args = {argv[0]};
+  for (const char* flag : defaults) args.push_back(const_cast<char*>(flag));
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+  benchmark::RunSpecifiedBenchmarks(reporter);
+  benchmark::Shutdown();
+  return true;
+}

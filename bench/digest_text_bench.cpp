@@ -70,16 +70,12 @@ BENCHMARK(count_line_ends)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // Defaults (a later flag on the command line wins): five repetitions of each case in random
   // order, so that both sides of a ratio see the same share of whatever else the machine does.
-  std::vector<char*> args = {argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                             const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-
   BestOfReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv,
+                     {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"},
+                     &reporter)) {
+    return 1;
+  }
 
   std::printf("\nbest of repetitions, one pass over %zu units (%.0f MB as UTF-16):\n", kUnits,
               kUnits * 2 / 1e6);

@@ -100,17 +100,13 @@ int main(int argc, char** argv) {
   // Defaults (a later flag on the command line wins): ten short repetitions of each case in
   // random order, so that both sides of a ratio see the same share of whatever else the machine
   // is doing, and the best of each is little disturbed.
-  std::vector<char*> args = {argv[0], const_cast<char*>("--benchmark_repetitions=10"),
-                             const_cast<char*>("--benchmark_min_time=0.1"),
-                             const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-
   BestOfReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv,
+                     {"--benchmark_repetitions=10", "--benchmark_min_time=0.1",
+                      "--benchmark_enable_random_interleaving=true"},
+                     &reporter)) {
+    return 1;
+  }
 
   const double hz = reporter.best("dependent_adds");
   std::printf("\nbest of repetitions, engine / OpenSSL throughput");
