@@ -83,10 +83,8 @@ MESSAGE_MAP_END()
 
 CHashDlg::CHashDlg(CWnd* parent)
     : CDialog(IDD_HASH_DIALOG, parent),
-      m_hAccelTable(LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
-  // In the user's language, or in English when the string table has no such text.
-  if (!m_strHash.LoadText(IDS_HASH_PLACEHOLDER)) m_strHash = HASH_PLACEHOLDER_TEXT;
-}
+      m_strHash(DialogText(IDS_HASH_PLACEHOLDER, HASH_PLACEHOLDER_TEXT)),
+      m_hAccelTable(LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
 CHashDlg::~CHashDlg() = default;
 
