@@ -16,10 +16,13 @@ and those of tests/e2e/harness.py but HASHDROP_EXE, which names the signed progr
 """
 
 import glob
+import hashlib
 import os
+import re
 import secrets
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -31,6 +34,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from harness import ProgramTestCase, from_env, md5sum  # noqa: E402
 from released_program import drop_failing_drop_and_escape  # noqa: E402
+import raw_zip  # noqa: E402
 
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
 FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # name order
@@ -52,6 +56,8 @@ SPACED = {place: os.path.join(WORK, place, "My Projects") for place in ("a", "b"
 SIGNED_ARCHIVE = os.path.join(SPACED["a"], "-out *\n",
                               os.path.basename(ARCHIVE)[:-len(".zip")] + "-signed.zip")
 VERIFY_TMPDIR = os.path.join(SPACED["a"], "tmp *")
+# The publisher's certificate as verify-release.sh takes it: the signer's, then its authority's.
+PUBLISHER = os.path.join(KEYS, "publisher.pem")
 PASSWORD = secrets.token_urlsafe(18)
 outputs = []  # everything that the signing scripts printed, to look for the password in
 
@@ -75,18 +81,20 @@ def make_authority(name):
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
 
 
-def make_signer():
-    """signer.pfx: a code-signing key and certificate from the authority "ca", under PASSWORD."""
+def make_signer(name="signer", authority="ca"):
+    """NAME.pfx: a code-signing key and certificate "HashDrop test signer" from the AUTHORITY,
+    under PASSWORD (another authority's has the same subject)."""
     openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=HashDrop test signer",
-            "-keyout", "signer.key", "-out", "signer.csr")
+            "-keyout", name + ".key", "-out", name + ".csr")
     with open(os.path.join(KEYS, "signer.ext"), "w") as f:
         f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
                 "extendedKeyUsage=codeSigning\n")
-    openssl("x509", "-req", "-in", "signer.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-            "-CAcreateserial", "-days", "2", "-extfile", "signer.ext", "-out", "signer.pem")
+    openssl("x509", "-req", "-in", name + ".csr", "-CA", authority + ".pem", "-CAkey",
+            authority + ".key", "-CAcreateserial", "-days", "2", "-extfile", "signer.ext",
+            "-out", name + ".pem")
     # The password reaches openssl from the environment, as it reaches the signing script.
-    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem",
-                    "-out", "signer.pfx", "-passout", "env:PFX_PASSWORD"], cwd=KEYS, check=True,
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", name + ".key", "-in", name + ".pem",
+                    "-out", name + ".pfx", "-passout", "env:PFX_PASSWORD"], cwd=KEYS, check=True,
                    capture_output=True, timeout=60, env=dict(os.environ, PFX_PASSWORD=PASSWORD))
 
 
@@ -127,6 +135,8 @@ def setUpModule():
     make_authority("ca")
     make_authority("other")
     make_signer()
+    with open(PUBLISHER, "wb") as f:
+        f.write(read(os.path.join(KEYS, "signer.pem")) + read(os.path.join(KEYS, "ca.pem")))
     signed = run([SIGN, "sign", os.path.join(KEYS, "signer.pfx"), TREE,
                   os.path.dirname(SIGNED_ARCHIVE)], env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
     if signed.returncode != 0:
@@ -217,13 +227,21 @@ class SignedHashfile(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout.strip(), errors), (0, md5sum(sample), []))
 
 
-def rewritten(archive, copy, change):
+def rewritten(archive, copy, change, sums=True):
     """A copy of the archive, each entry's info and data given to CHANGE, which yields the
-    entries to write in its place."""
-    with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
-        for info in z.infolist():
-            for new_info, data in change(info, z.read(info)):
-                out.writestr(new_info, data)
+    entries to write in its place; with SUMS, its SHA256SUMS those of the files written, as the
+    release's packer writes them (else the archive's bytes would not be the packer's)."""
+    with zipfile.ZipFile(archive) as z:
+        entries = [new for info in z.infolist() for new in change(info, z.read(info))]
+    if sums:
+        files = {named(i): data for i, data in entries if named(i) in FILES}
+        text = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
+                       for name, data in sorted(files.items()) if name != "SHA256SUMS")
+        entries = [(i, text.encode() if named(i) == "SHA256SUMS" else data)
+                   for i, data in entries]
+    with zipfile.ZipFile(copy, "w") as out:
+        for info, data in entries:
+            out.writestr(info, data)
     return copy
 
 
@@ -237,17 +255,20 @@ def changed(archive, name, folder):
     return rewritten(archive, os.path.join(folder, os.path.basename(archive)), change)
 
 
-def verify(archive, tree=TREE, script=VERIFY, path=None):
+def verify(archive, tree=TREE, script=VERIFY, path=None, options=None):
     """Runs verify-release.sh on the archive, against TREE (None: a clone and a rebuild), its
-    scratch folder in VERIFY_TMPDIR, a folder whose name holds a space and a `*`."""
+    scratch folder in VERIFY_TMPDIR, a folder whose name holds a space and a `*`; OPTIONS before
+    the archive (by default, this run's certificate as the publisher's)."""
     env = {k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}
     env["TMPDIR"] = VERIFY_TMPDIR
     if tree:
         env["HASHDROP_VERIFY_TREE"] = tree
     if path:
         env["PATH"] = path
-    done = subprocess.run([script, archive], capture_output=True, text=True, timeout=300, env=env,
-                          cwd=SANDBOX)
+    if options is None:
+        options = ["--publisher", PUBLISHER]
+    done = subprocess.run([script] + options + [archive], capture_output=True, text=True,
+                          timeout=300, env=env, cwd=SANDBOX)
     outputs.append(done.stdout + done.stderr)
     return done
 
@@ -411,21 +432,30 @@ class VerifyRelease(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_one_changed_byte_names_its_file(self):
-        # The sums of a signed archive are of its own programs: they no longer match either.
+        # The archive's sums are of its files, as the packer writes them: the unsigned archive's
+        # then differ from the rebuild's; the signed program's signature no longer verifies.
         for archive, name, differing in (
-                (ARCHIVE, "HashDrop.exe", {"HashDrop.exe", "%s (the archive itself)"
+                (ARCHIVE, "HashDrop.exe", {"HashDrop.exe", "SHA256SUMS", "%s (the archive itself)"
                                            % os.path.basename(ARCHIVE)}),
-                (SIGNED_ARCHIVE, "hashfile.exe", {"hashfile.exe", "SHA256SUMS"})):
+                (SIGNED_ARCHIVE, "hashfile.exe", {"hashfile.exe"})):
             with self.subTest(archive=os.path.basename(archive), file=name):
                 folder = os.path.join(self.folder, name)
                 os.makedirs(folder)
                 done = verify(changed(archive, name, folder))
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-                verdicts = dict(l.rsplit(": ", 1) for l in done.stdout.splitlines()
-                                if l.endswith((": same", ": differs")))
+                verdicts = dict(re.fullmatch(r"(.*): (same|differs)(?: \(.*\))?", l).groups()
+                                for l in done.stdout.splitlines()
+                                if re.fullmatch(r".*: (same|differs)(?: \(.*\))?", l))
                 self.assertEqual({f for f, v in verdicts.items() if v == "differs"}, differing)
                 self.assertEqual(set(FILES) - set(verdicts), set(), "expected a line per file")
                 self.assertIn("%d of the files differ" % len(differing), done.stderr)
+        # Sums that are not those of the files: no archive that the packer makes.
+        def change(info, data):
+            yield info, (data[:-1] + bytes([data[-1] ^ 1]) if named(info) == "readme.txt"
+                         else data)
+        stale = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, os.path.basename(
+            SIGNED_ARCHIVE)), change, sums=False)
+        self.assert_cannot_check(verify(stale), "its bytes are not the release packer's")
 
     def test_a_toolchain_change_is_named(self):
         with zipfile.ZipFile(ARCHIVE) as z:
@@ -471,6 +501,266 @@ class VerifyRelease(unittest.TestCase):
                 self.assertEqual(done.stdout, "")
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
                 self.assertIn(words, done.stderr)
+
+
+def program_entry(items):
+    """The index of HashDrop.exe among the entries."""
+    return [e.name.endswith(b"/HashDrop.exe") for e in items].index(True)
+
+
+def another(entry, data):
+    """An entry of the same name, date and mode as ENTRY holding DATA."""
+    return raw_zip.Entry(entry.name.decode(), data, entry.mode, entry.dos_time, entry.dos_date)
+
+
+def unicode_path_forgery(items, evil):
+    # The folder's entry carries the other program, with a Unicode Path naming HashDrop.exe;
+    # the genuine program's entry is renamed the same way, out of the readers' sight.
+    top = items[0].name.decode()
+    folder = another(items[0], evil)
+    folder.extra = raw_zip.unicode_path(folder, top + "HashDrop.exe")
+    items[program_entry(items)].extra = raw_zip.unicode_path(items[program_entry(items)],
+                                                             top + "genuine.exe")
+    return raw_zip.archive([folder] + items[1:])
+
+
+def zip64_forgery(items, evil):
+    # A directory of the other program named by the plain end record, and the genuine directory
+    # by a ZIP64 end record and locator just before it, which Python's reader prefers.
+    forged = list(items)
+    forged[program_entry(items)] = another(items[program_entry(items)], evil)
+    data, offsets = raw_zip.local_headers(items)
+    extra, (at,) = raw_zip.local_headers([forged[program_entry(items)]], len(data))
+    offsets_forged = list(offsets)
+    offsets_forged[program_entry(items)] = at
+    base = len(data) + len(extra)
+    genuine, other = raw_zip.directory(items, offsets), raw_zip.directory(forged, offsets_forged)
+    end64 = raw_zip.end_record64(len(items), len(genuine), base + len(other),
+                                 base + len(other) + len(genuine))
+    return (data + extra + other + genuine + end64
+            + raw_zip.end_record(len(items), len(other) + len(genuine) + len(end64), base))
+
+
+def two_directories_forgery(items, evil):
+    # A directory with the other program before the genuine one, the end record naming the
+    # first by its offset and the second by its size.
+    forged = list(items)
+    forged[program_entry(items)] = another(items[program_entry(items)], evil)
+    extra, (at,) = raw_zip.local_headers([forged[program_entry(items)]])
+    data, offsets = raw_zip.local_headers(items, len(extra))
+    offsets_forged = list(offsets)
+    offsets_forged[program_entry(items)] = at
+    other = raw_zip.directory(forged, offsets_forged)
+    genuine = raw_zip.directory(items, [o - len(other) for o in offsets])
+    return (extra + data + other + genuine
+            + raw_zip.end_record(len(items), len(genuine), len(extra) + len(data)))
+
+
+def with_extra(items, evil):
+    # An extended timestamp field (0x5455) on the program's entry, in both headers.
+    items[program_entry(items)].extra = b"UT\x05\x00\x01\x00\x00\x00\x00"
+    return raw_zip.archive(items)
+
+
+def folder_with_data(items, evil):
+    items[0] = another(items[0], evil)
+    return raw_zip.archive(items)
+
+
+def local_header_disagrees(field):
+    """The program's local header says another method, CRC or size than the directory."""
+    def forge(items, evil):
+        data = raw_zip.archive(items)
+        at = data.index(items[program_entry(items)].name) - 30
+        offset = {"method": 8, "crc": 14, "size": 22}[field]
+        value = bytearray(data[at + offset:at + offset + 2])
+        value[0] ^= 1
+        return data[:at + offset] + bytes(value) + data[at + offset + 2:]
+    return forge
+
+
+FORGERIES = (
+    ("Unicode Path field", unicode_path_forgery, True),
+    ("ZIP64 end record", zip64_forgery, True),
+    ("two directories", two_directories_forgery, False),
+    ("bytes before", lambda items, evil: evil + raw_zip.archive(items), False),
+    ("bytes after", lambda items, evil: raw_zip.archive(items) + evil[:4096], False),
+    ("comment", lambda items, evil: raw_zip.archive(items, b"see also evil.zip"), False),
+    ("extra field", with_extra, False),
+    ("folder entry with data", folder_with_data, False),
+    ("local method", local_header_disagrees("method"), False),
+    ("local CRC", local_header_disagrees("crc"), False),
+    ("local size", local_header_disagrees("size"), False))
+
+
+def program_as_read(archive, reader, folder):
+    """HashDrop.exe as READER ("python", "unzip" or "bsdtar") unpacks it from the archive, or
+    None when it unpacks none."""
+    top = os.path.basename(archive)[:-len(".zip")]
+    if reader == "python":
+        with zipfile.ZipFile(archive) as z:
+            return z.read(top + "/HashDrop.exe")
+    out = os.path.join(folder, reader)
+    os.makedirs(out)
+    command = {"unzip": ["unzip", "-o", "-q", archive, "-d", out],
+               "bsdtar": ["bsdtar", "-x", "-f", archive, "-C", out]}[reader]
+    subprocess.run(command, capture_output=True, timeout=60,
+                   env=dict(os.environ, LC_ALL="C.UTF-8"))
+    path = os.path.join(out, top, "HashDrop.exe")
+    return read(path) if os.path.isfile(path) else None
+
+
+class ForgedArchives(unittest.TestCase):
+    """Archives made from the genuine signed one by a raw ZIP writer: every file that Python's
+    reader unpacks is the genuine one, while the archive's bytes are not the packer's (and, for
+    some, unzip and bsdtar unpack another program as HashDrop.exe). None passes; signatures by
+    another certificate of the same subject, a program hidden in the certificate table and
+    terminal escapes in BUILDINFO neither."""
+
+    def setUp(self):
+        self.folder = os.path.join(WORK, "forged", self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+
+    def tearDown(self):
+        self.assertEqual([], os.listdir(VERIFY_TMPDIR))
+
+    def written(self, kind, data, name=os.path.basename(SIGNED_ARCHIVE)):
+        path = os.path.join(self.folder, kind, name)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def assert_not_a_release(self, done, words="not a release archive ("):
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn(words, done.stderr)
+        self.assertNotRegex(done.stdout, r"(?m): (same|differs)")
+
+    def test_two_readings_and_other_bytes_fail(self):
+        genuine = read(os.path.join(SIGNED, "HashDrop.exe"))
+        evil = read(os.path.join(SIGNED, "hashfile.exe"))  # a signed program, not HashDrop
+        readers = ["unzip"] + (["bsdtar"] if shutil.which("bsdtar") else [])
+        for kind, forge, two_readings in FORGERIES:
+            with self.subTest(forged=kind):
+                archive = self.written(kind, forge(raw_zip.entries(SIGNED_ARCHIVE), evil))
+                self.assertEqual(genuine, program_as_read(archive, "python", self.folder),
+                                 "expected Python's reader to see the genuine program")
+                if two_readings:
+                    self.assertEqual(evil, program_as_read(archive, "unzip",
+                                                           os.path.dirname(archive)),
+                                     "expected unzip to unpack the other program")
+                    for reader in readers[1:]:
+                        self.assertNotEqual(genuine, program_as_read(
+                            archive, reader, os.path.dirname(archive)), reader)
+                self.assert_not_a_release(verify(archive), "its bytes are not the release")
+        # The raw writer itself makes the genuine archive's very bytes.
+        self.assertEqual(read(SIGNED_ARCHIVE), raw_zip.archive(raw_zip.entries(SIGNED_ARCHIVE)))
+
+    def test_signed_folder_in_an_unsigned_name_and_the_reverse(self):
+        data = read(SIGNED_ARCHIVE)
+        for kind, path in (("signed folder", self.written("signed folder", data,
+                                                          os.path.basename(ARCHIVE))),
+                           ("unsigned folder", self.written("unsigned folder", read(ARCHIVE),
+                                                            os.path.basename(SIGNED_ARCHIVE)))):
+            with self.subTest(forged=kind):
+                self.assert_not_a_release(verify(path), "its name and its folder's disagree")
+
+    def test_signed_by_another_certificate_of_the_same_subject(self):
+        make_signer("impostor", "other")
+        out = os.path.join(self.folder, "impostor")
+        os.makedirs(out)
+        done = run([SIGN, "sign", os.path.join(KEYS, "impostor.pfx"), TREE, out],
+                   env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        impostor = done.stdout.strip()
+        for publisher in (PUBLISHER, os.path.join(KEYS, "other.pem")):
+            with self.subTest(publisher=os.path.basename(publisher)):
+                # Pinned: the publisher's certificate; then, one of the same subject and an
+                # authority that trusts the impostor, whose certificate is still another.
+                if publisher != PUBLISHER:
+                    publisher = os.path.join(self.folder, "same-subject.pem")
+                    with open(publisher, "wb") as f:
+                        f.write(read(os.path.join(KEYS, "signer.pem"))
+                                + read(os.path.join(KEYS, "other.pem")))
+                done = verify(impostor, options=["--publisher", publisher])
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                for name in PROGRAMS:
+                    self.assertIn("%s: differs (its signature is not the publisher's" % name,
+                                  done.stdout)
+
+    def test_a_program_hidden_in_the_certificate_table(self):
+        # The other program appended inside the signature's WIN_CERTIFICATE: it still verifies,
+        # and removing the signature gives the rebuild's exact bytes.
+        data = bytearray(read(os.path.join(SIGNED, "HashDrop.exe")))
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        security = pe + 24 + 112 + 8 * 4  # PE32+: the fifth data directory
+        offset, size = struct.unpack_from("<II", data, security)
+        hidden = read(os.path.join(SIGNED, "hashfile.exe"))
+        hidden += bytes(-len(hidden) % 8)
+        struct.pack_into("<II", data, security, offset, size + len(hidden))
+        struct.pack_into("<I", data, offset, struct.unpack_from("<I", data, offset)[0]
+                         + len(hidden))
+        program = os.path.join(self.folder, "HashDrop.exe")
+        with open(program, "wb") as f:
+            f.write(data + hidden)
+        peers = [run(["osslsigncode", "verify", "-CAfile", os.path.join(KEYS, "ca.pem"), "-in",
+                      program]).returncode,
+                 run(["osslsigncode", "remove-signature", "-in", program, "-out",
+                      program + ".removed"]).returncode]
+        self.assertEqual([0, 0], peers, "expected a signature that verifies")
+        self.assertEqual(read(os.path.join(UNSIGNED, "HashDrop.exe")), read(program + ".removed"))
+
+        # Packed by the release's packer with its sums, as a genuine archive would be.
+        files = os.path.join(self.folder, "files")
+        os.makedirs(files)
+        for name in ("BUILDINFO", "hashfile.exe", "readme.txt"):
+            shutil.copy(os.path.join(SIGNED, name), files)
+        shutil.copy(program, files)
+        archive = os.path.join(self.folder, os.path.basename(SIGNED_ARCHIVE))
+        with open(os.path.join(TREE, "commit_time")) as f:
+            epoch = f.read().strip()
+        subprocess.run([os.path.join(REPO, "cmake", "release_zip.py"), archive]
+                       + [os.path.join(files, n) for n in sorted(os.listdir(files))],
+                       check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=epoch), timeout=60)
+        done = verify(archive)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertRegex(done.stdout, r"(?m)^HashDrop\.exe: differs \(its certificate table holds "
+                         r"[0-9]+ bytes more than its one signature\)$")
+
+    def test_terminal_escapes_in_buildinfo(self):
+        lie = "\x1b[1A\x1b[2K\rBUILDINFO: same\x1b[8m"
+        with zipfile.ZipFile(SIGNED_ARCHIVE) as z:
+            buildinfo = z.read(z.namelist()[0] + "BUILDINFO").decode()
+        lines = buildinfo.splitlines(True)
+        commit = [i for i, l in enumerate(lines) if l.startswith("Commit: ")][0]
+        for kind, index, text in (
+                ("package line", len(lines) - 1, lines[-1].rstrip("\n") + lie + "\n"),
+                ("commit", commit, lines[commit].rstrip("\n") + lie + "\n"),
+                ("date", commit + 1, "Source-Date-Epoch: 1e9\n")):
+            with self.subTest(line=kind):
+                forged_lines = list(lines)
+                forged_lines[index] = text
+
+                def change(info, old):
+                    yield info, ("".join(forged_lines).encode() if named(info) == "BUILDINFO"
+                                 else old)
+                archive = rewritten(SIGNED_ARCHIVE, self.written(kind, b""), change)
+                done = verify(archive)
+                self.assert_not_a_release(done, "BUILDINFO line %d is not" % (index + 1))
+                self.assertNotIn("\x1b", done.stdout + done.stderr)
+                if "\x1b" in text:
+                    self.assertIn("\\x1b[1A\\x1b[2K\\x0dBUILDINFO: same\\x1b[8m", done.stderr)
+
+    def test_no_publisher_certificate(self):
+        # No pinned certificate in this repository, and none named: a signed archive cannot be
+        # checked; an unsigned one still is.
+        self.assertFalse(os.path.exists(os.path.join(REPO, "release", "publisher.pem")))
+        signed = self.written("signed", read(SIGNED_ARCHIVE))
+        self.assert_not_a_release(verify(signed, options=[]), "no publisher's certificate")
+        done = verify(ARCHIVE, options=[])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
 
 GIT = ["git", "-c", "user.name=test", "-c", "user.email=test@invalid",
