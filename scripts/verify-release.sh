@@ -115,7 +115,7 @@ echo "commit $commit is on ${named%, }"
 
 # One reading: the archive is exactly the packer's bytes of its files, or it is no release's.
 git -C "$repo" show "$commit:cmake/release_zip.py" >"$scratch/release_zip.py" 2>/dev/null ||
-  fail "commit $commit has no cmake/release_zip.py to pack the archive's files with"
+  fail "could not read cmake/release_zip.py of commit $commit, to pack the archive's files with"
 pack() { SOURCE_DATE_EPOCH=$epoch /usr/bin/python3 "$scratch/release_zip.py" "$@"; }
 mkdir "$scratch/repacked"
 pack "$scratch/repacked/$top.zip" "$files/BUILDINFO" "$files/HashDrop.exe" \

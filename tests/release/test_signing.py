@@ -793,53 +793,100 @@ def repository(folder, files):
 class PublishedCommits(unittest.TestCase):
     """verify-release.sh of a repository made for the run, whose commits hold a release.sh that
     leaves a mark when it runs and then fails: the rebuild runs a commit's own scripts only when a
-    branch or a tag reaches it, and a clone, a checkout or a rebuild that fails cannot check."""
+    local branch, a branch of the remote origin or a ref named by --ref reaches it (a fork's
+    branch or tag fetched for review does not), and a clone, a checkout or a rebuild that fails
+    cannot check."""
 
     def setUp(self):
         self.folder = os.path.join(WORK, "published", self.id().rsplit(".", 1)[-1])
         self.mark = os.path.join(self.folder, "release.sh ran")
         self.repo = repository(os.path.join(self.folder, "repository"), {
-            "scripts/verify-release.sh": None,
+            "scripts/verify-release.sh": None, "cmake/release_check.py": None,
+            "cmake/release_zip.py": None,
             "scripts/release.sh": "#!/bin/sh\ntouch %s\necho 'no compiler here' >&2\nexit 1\n"
                                   % shlex.quote(self.mark)})
 
     def tearDown(self):
         self.assertEqual([], os.listdir(VERIFY_TMPDIR))
 
-    def verify_commit(self, commit):
+    def verify_commit(self, commit, options=None):
         archive = with_commit(ARCHIVE, commit, os.path.join(self.folder, commit[:12] + ".zip"))
-        return verify(archive, None, os.path.join(self.repo, "scripts", "verify-release.sh"))
+        return verify(archive, None, os.path.join(self.repo, "scripts", "verify-release.sh"),
+                      options=options)
 
-    def test_a_commit_on_no_branch_or_tag_is_not_run(self):
-        # A commit that no ref reaches, as a fetched pull request or an abandoned rebase leaves.
-        loose = git(self.repo, "commit-tree", "-p", "HEAD", "-m", "on no branch", "HEAD^{tree}")
-        done = self.verify_commit(loose)
+    def assert_refused(self, commit, done):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
         self.assertEqual(done.stdout, "", "expected nothing cloned or built")
         self.assertEqual(done.stderr.splitlines(), [
-            "verify-release.sh: commit %s (BUILDINFO of %s) is on no branch or tag of %s: its "
-            "scripts are not run" % (loose, os.path.join(self.folder, loose[:12] + ".zip"),
-                                     self.repo)])
+            "verify-release.sh: commit %s (BUILDINFO of %s) is on no branch of %s or of its "
+            "remote origin, nor on a ref named by --ref: its scripts are not run"
+            % (commit, os.path.join(self.folder, commit[:12] + ".zip"), self.repo)])
         self.assertFalse(os.path.exists(self.mark), "expected the commit's release.sh not run")
-        # Once a tag reaches it, its scripts run (and this one fails: it cannot check).
-        git(self.repo, "tag", "v9", loose)
-        done = self.verify_commit(loose)
+
+    def assert_run(self, commit, done, ref):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-        self.assertEqual(done.stdout.splitlines()[0], "commit %s is on refs/tags/v9" % loose)
+        self.assertEqual(done.stdout.splitlines()[0], "commit %s is on %s" % (commit, ref))
         self.assertTrue(os.path.exists(self.mark), "expected the commit's release.sh run")
         self.assertIn("no compiler here", done.stderr)
         self.assertEqual(done.stderr.splitlines()[-1],
-                         "verify-release.sh: the rebuild of %s failed" % loose)
+                         "verify-release.sh: the rebuild of %s failed" % commit)
+        os.remove(self.mark)
 
-    def test_a_checkout_that_fails_cannot_check(self):
-        # The commit's tree object gone: the commit and its branch read, its checkout fails.
+    def test_a_forks_branch_or_tag_is_not_trusted(self):
+        # A fork fetched for review (git remote add contrib; git fetch contrib) brings its
+        # branch and its tag: neither makes its commit trusted; the same commit on a branch of
+        # origin, or named by --ref, is.
+        fork = os.path.join(self.folder, "fork")
+        git(self.folder, "clone", "-q", self.repo, fork)
+        with open(os.path.join(fork, "scripts", "release.sh"), "a") as f:
+            f.write("# the fork's own\n")
+        git(fork, "commit", "-q", "-am", "the fork's release.sh")
+        git(fork, "tag", "v9-fork")
+        git(fork, "branch", "review")
+        commit = git(fork, "rev-parse", "HEAD")
+        git(self.repo, "remote", "add", "contrib", fork)
+        git(self.repo, "fetch", "-q", "--tags", "contrib")
+        self.assertIn("refs/tags/v9-fork", git(self.repo, "for-each-ref", "--contains", commit))
+        self.assert_refused(commit, self.verify_commit(commit, options=[]))
+        self.assert_run(commit, self.verify_commit(commit, ["--ref", "contrib/review"]),
+                        "contrib/review")
+        git(self.repo, "remote", "add", "origin", fork)
+        git(self.repo, "fetch", "-q", "origin")
+        self.assert_run(commit, self.verify_commit(commit, options=[]),
+                        "refs/remotes/origin/main, refs/remotes/origin/review")
+
+    def test_a_ref_that_names_no_commit(self):
+        commit = git(self.repo, "rev-parse", "HEAD")
+        done = self.verify_commit(commit, ["--ref", "no-such-ref"])
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(done.stderr.splitlines(), [
+            "verify-release.sh: --ref no-such-ref names no commit of %s" % self.repo])
+        self.assertFalse(os.path.exists(self.mark))
+
+    def test_a_commit_on_no_branch_is_not_run(self):
+        # A commit that no ref reaches, as a fetched pull request or an abandoned rebase leaves;
+        # a tag alone does not publish it either.
+        loose = git(self.repo, "commit-tree", "-p", "HEAD", "-m", "on no branch", "HEAD^{tree}")
+        self.assert_refused(loose, self.verify_commit(loose))
+        git(self.repo, "tag", "v9", loose)
+        self.assert_refused(loose, self.verify_commit(loose))
+        # Named by --ref, or once a local branch reaches it, its scripts run (and this one
+        # fails: it cannot check).
+        self.assert_run(loose, self.verify_commit(loose, ["--ref", "v9"]), "v9")
+        git(self.repo, "branch", "release", loose)
+        self.assert_run(loose, self.verify_commit(loose), "refs/heads/release")
+
+    def test_a_commit_whose_tree_is_gone_cannot_check(self):
+        # The commit's tree object gone: the commit and its branch read, not its packer (read
+        # before the clone) nor its files.
         commit = git(self.repo, "rev-parse", "HEAD")
         tree = git(self.repo, "rev-parse", "HEAD^{tree}")
         os.remove(os.path.join(self.repo, ".git", "objects", tree[:2], tree[2:]))
         done = self.verify_commit(commit)
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
         self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
-        self.assertIn("verify-release.sh: could not check out %s: " % commit, done.stderr)
+        self.assertIn("verify-release.sh: could not read cmake/release_zip.py of commit %s"
+                      % commit, done.stderr)
         self.assertFalse(os.path.exists(self.mark))
 
 
@@ -857,10 +904,22 @@ fi
 """
 
 
+# Stands for a program that the signing script runs: records its environment and its parent's
+# (the signing script's own), then runs the real program, the next on PATH.
+STAND_IN_SIGNING_TOOL = """#!/bin/sh
+{ echo "== ${0##*/} $1" && /usr/bin/tr '\\0' '\\n' </proc/$$/environ &&
+  echo "== the parent of ${0##*/}" && /usr/bin/tr '\\0' '\\n' </proc/$PPID/environ; } >>%(record)s
+PATH=${PATH#*:}
+export PATH
+exec "${0##*/}" "$@"
+"""
+
+
 class ReleaseScriptSeam(unittest.TestCase):
     """release.sh --sign, whole, its build stood in for (the Seam): the copy's install-deps.sh and
     a cmake first on PATH record their environment, and the build puts the release tree that
-    ctest built in place, so that release_sign.sh signs it for real. The copy sits in a folder
+    ctest built in place, so that release_sign.sh signs it for real, with openssl and
+    osslsigncode first on PATH recording theirs and the signing script's. The copy sits in a folder
     whose name holds a space, beside a file named like the part before it; release.sh is started
     in the folder of the certificate, named by a relative path."""
 
@@ -874,6 +933,10 @@ class ReleaseScriptSeam(unittest.TestCase):
             f.write(STAND_IN_CMAKE % {"record": shlex.quote(record), "tree": shlex.quote(TREE),
                                       "archive": shlex.quote(os.path.basename(ARCHIVE))})
         os.chmod(os.path.join(bin, "cmake"), 0o755)
+        for tool in ("openssl", "osslsigncode"):
+            with open(os.path.join(bin, tool), "w") as f:
+                f.write(STAND_IN_SIGNING_TOOL % {"record": shlex.quote(record)})
+            os.chmod(os.path.join(bin, tool), 0o755)
         copy = repository(os.path.join(SPACED["b"], "hashdrop"), {
             "scripts/release.sh": None, "cmake/release_sign.sh": None,
             "cmake/buildinfo.sh": None, "cmake/release_zip.py": None, ".gitignore": "build/\n",
@@ -887,7 +950,9 @@ class ReleaseScriptSeam(unittest.TestCase):
         for trace, command, extra in (
                 ("none", [release], {}),
                 ("bash -x", ["bash", "-x", release], {}),
-                ("SHELLOPTS=xtrace", [release], {"SHELLOPTS": "xtrace"})):
+                ("SHELLOPTS=xtrace", [release], {"SHELLOPTS": "xtrace"}),
+                ("bash -a", ["bash", "-a", release], {}),
+                ("SHELLOPTS=allexport", [release], {"SHELLOPTS": "allexport"})):
             with self.subTest(trace=trace):
                 if os.path.exists(record):
                     os.remove(record)
@@ -896,16 +961,19 @@ class ReleaseScriptSeam(unittest.TestCase):
                 self.assertIn("signed:       %s\n" % signed, done.stdout)
                 self.assertTrue(zipfile.is_zipfile(signed))
                 self.assertNotIn(PASSWORD, done.stdout + done.stderr)
-                if trace != "none":
+                if trace in ("bash -x", "SHELLOPTS=xtrace"):
                     self.assertIn("+ cmake --build --preset windows-release", done.stderr,
                                   "expected a traced run")
                 with open(record) as f:
                     environments = f.read()
                 self.assertEqual([l for l in environments.splitlines() if l.startswith("== ")],
-                                 ["== install-deps.sh", "== cmake --preset windows-release",
-                                  "== cmake --build --preset windows-release --target release"])
+                                 ["== openssl pkcs12", "== the parent of openssl",
+                                  "== install-deps.sh", "== cmake --preset windows-release",
+                                  "== cmake --build --preset windows-release --target release",
+                                  "== openssl pkcs12", "== the parent of openssl"]
+                                 + ["== osslsigncode sign", "== the parent of osslsigncode"] * 2)
                 self.assertFalse(PASSWORD in environments or "HASHDROP_SIGN_PASSWORD"
-                                 in environments, "expected no password in the build's environment")
+                                 in environments, "expected no password in any environment")
                 assert_neighbours_untouched(self)
 
     def test_traced_signing_step_shows_no_password(self):
