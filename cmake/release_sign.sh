@@ -100,5 +100,8 @@ sign() {
 case ${1:-} in
   check) check "${2:?usage: release_sign.sh check CERT.pfx}" ;;
   sign) sign "${2:?usage: release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]}" "${3:?TREE}" "${4:-}" "${5:-}" ;;
-  *) fail "usage: release_sign.sh [--password-stdin] check CERT.pfx | release_sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]" ;;
+  *)
+    fail "usage: release_sign.sh [--password-stdin] check CERT.pfx |" \
+      "release_sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]"
+    ;;
 esac

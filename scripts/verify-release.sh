@@ -76,13 +76,15 @@ signed=false
 case ${archive##*/}/$top in
   *-signed.zip/*-signed) signed=true ;;
   *-signed.zip/* | */*-signed)
-    fail "not a release archive (its name and its folder's disagree on whether it is signed): $archive" ;;
+    fail "not a release archive (its name and its folder's disagree on whether it is" \
+      "signed): $archive" ;;
 esac
 fields=$(check buildinfo "$files/BUILDINFO") || fail "not a release archive ($fields): $archive"
 read -r commit epoch <<<"$fields"
 if $signed; then
   command -v osslsigncode >/dev/null ||
-    fail "osslsigncode is not installed: it checks and removes the signatures to compare the programs"
+    fail "osslsigncode is not installed: it checks and removes the signatures to compare the" \
+      "programs"
   [ -f "$publisher" ] || fail "no publisher's certificate ($publisher) to check the signatures" \
     "of $archive against: name one with --publisher CERT.pem"
   fingerprint=$(openssl x509 -in "$publisher" -outform DER 2>/dev/null | sha256sum) ||

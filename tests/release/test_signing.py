@@ -2,10 +2,13 @@
 certificate made by openssl for this run (never kept): the release tree's programs are signed by
 cmake/release_sign.sh as scripts/release.sh --sign signs them; the signatures verify against that
 authority; without them the programs are the unsigned archive's, byte for byte; the signed
-programs run under Wine; scripts/verify-release.sh passes both archives, names the file that
-one changed byte breaks, refuses forged and corrupt archives and commits on no branch or tag, and
-says when it cannot check; release.sh --sign keeps the password from the build and from a shell
-trace; signing errors are one clear line and leave no archive. The scripts run in folders whose
+programs run under Wine; scripts/verify-release.sh passes both archives (the signed one against
+this run's certificate as the publisher's), names the file that one changed byte breaks, refuses
+forged archives (among them archives that unzip reads otherwise than Python, written byte by
+byte by raw_zip.py), corrupt ones, programs signed by another certificate or hiding data in
+their certificate table, escapes in BUILDINFO and commits on no trusted ref, and says when it
+cannot check; release.sh --sign keeps the password from the environment of every program that
+it starts, under allexport too, and from a shell trace; signing errors are one clear line and leave no archive. The scripts run in folders whose
 names hold a space (and a `*`, a leading `-`, a newline), beside a folder and a file named like the
 part before the space, which must stay as they are.
 
