@@ -6,6 +6,7 @@ Entries are read from a genuine release archive (`entries`), changed as a forger
 out again (`local_headers`, `directory`, `end_record`).
 """
 
+import stat
 import struct
 import zipfile
 import zlib
@@ -14,6 +15,7 @@ LOCAL, CENTRAL, END = 0x04034B50, 0x02014B50, 0x06054B50
 END64, LOCATOR = 0x06064B50, 0x07064B50
 UNICODE_PATH = 0x7075  # Info-ZIP's Unicode Path extra field
 UNIX = 3
+DIRECTORY = 0x10  # the MS-DOS folder attribute
 
 
 class Entry:
@@ -31,6 +33,7 @@ class Entry:
             self.stored = data
         self.mode, self.dos_time, self.dos_date = mode, dos_time, dos_date
         self.extra = b""
+        self.system = UNIX  # the "made by" system: readers take Unix modes only from this one
 
     def fields(self):
         return (self.method, self.dos_time, self.dos_date, self.crc, len(self.stored),
@@ -70,10 +73,10 @@ def directory(items, offsets):
     """A central directory of the entries, whose local headers are at OFFSETS."""
     out = b""
     for e, offset in zip(items, offsets):
-        out += struct.pack("<IHH", CENTRAL, (UNIX << 8) | 20, 20) + struct.pack("<H", 0)
+        out += struct.pack("<IHHH", CENTRAL, (e.system << 8) | 20, 20, 0)
         out += struct.pack("<HHHIIIHH", *e.fields())
-        out += struct.pack("<HHHII", 0, 0, 0, e.mode << 16 | (0x10 if e.name.endswith(b"/") else 0),
-                           offset)
+        attributes = e.mode << 16 | (DIRECTORY if stat.S_ISDIR(e.mode) else 0)
+        out += struct.pack("<HHHII", 0, 0, 0, attributes, offset)
         out += e.name + e.extra
     return out
 

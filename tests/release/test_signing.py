@@ -8,9 +8,10 @@ forged archives (among them archives that unzip reads otherwise than Python, wri
 byte by raw_zip.py), corrupt ones, programs signed by another certificate or hiding data in
 their certificate table, escapes in BUILDINFO and commits on no trusted ref, and says when it
 cannot check; release.sh --sign keeps the password from the environment of every program that
-it starts, under allexport too, and from a shell trace; signing errors are one clear line and leave no archive. The scripts run in folders whose
-names hold a space (and a `*`, a leading `-`, a newline), beside a folder and a file named like the
-part before the space, which must stay as they are.
+it starts, under allexport too, and from a shell trace; signing errors are one clear line and
+leave no archive. The scripts run in folders whose names hold a space (and a `*`, a leading `-`,
+a newline), beside a folder and a file named like the part before the space, which must stay as
+they are.
 
 Inputs from the environment (ctest sets them; see tests/release/CMakeLists.txt):
   HASHDROP_ARCHIVE      the unsigned archive of the release tree
@@ -517,10 +518,12 @@ def another(entry, data):
 
 
 def unicode_path_forgery(items, evil):
-    # The folder's entry carries the other program, with a Unicode Path naming HashDrop.exe;
-    # the genuine program's entry is renamed the same way, out of the readers' sight.
+    # The folder's entry carries the other program, with a Unicode Path naming HashDrop.exe, as
+    # made on MS-DOS without the folder attribute (so that no reader takes a mode from it); the
+    # genuine program's entry is renamed the same way, out of the readers' sight.
     top = items[0].name.decode()
     folder = another(items[0], evil)
+    folder.system, folder.mode = 0, 0
     folder.extra = raw_zip.unicode_path(folder, top + "HashDrop.exe")
     items[program_entry(items)].extra = raw_zip.unicode_path(items[program_entry(items)],
                                                              top + "genuine.exe")
@@ -583,17 +586,18 @@ def local_header_disagrees(field):
 
 
 FORGERIES = (
-    ("Unicode Path field", unicode_path_forgery, True),
-    ("ZIP64 end record", zip64_forgery, True),
-    ("two directories", two_directories_forgery, False),
-    ("bytes before", lambda items, evil: evil + raw_zip.archive(items), False),
-    ("bytes after", lambda items, evil: raw_zip.archive(items) + evil[:4096], False),
-    ("comment", lambda items, evil: raw_zip.archive(items, b"see also evil.zip"), False),
-    ("extra field", with_extra, False),
-    ("folder entry with data", folder_with_data, False),
-    ("local method", local_header_disagrees("method"), False),
-    ("local CRC", local_header_disagrees("crc"), False),
-    ("local size", local_header_disagrees("size"), False))
+    # kind, forge(entries, other program), the readers that unpack the other program
+    ("Unicode Path field", unicode_path_forgery, ("unzip", "bsdtar")),
+    ("ZIP64 end record", zip64_forgery, ("unzip",)),
+    ("two directories", two_directories_forgery, ()),
+    ("bytes before", lambda items, evil: evil + raw_zip.archive(items), ()),
+    ("bytes after", lambda items, evil: raw_zip.archive(items) + evil[:4096], ()),
+    ("comment", lambda items, evil: raw_zip.archive(items, b"see also evil.zip"), ()),
+    ("extra field", with_extra, ()),
+    ("folder entry with data", folder_with_data, ()),
+    ("local method", local_header_disagrees("method"), ()),
+    ("local CRC", local_header_disagrees("crc"), ()),
+    ("local size", local_header_disagrees("size"), ()))
 
 
 def program_as_read(archive, reader, folder):
@@ -616,9 +620,9 @@ def program_as_read(archive, reader, folder):
 class ForgedArchives(unittest.TestCase):
     """Archives made from the genuine signed one by a raw ZIP writer: every file that Python's
     reader unpacks is the genuine one, while the archive's bytes are not the packer's (and, for
-    some, unzip and bsdtar unpack another program as HashDrop.exe). None passes; signatures by
-    another certificate of the same subject, a program hidden in the certificate table and
-    terminal escapes in BUILDINFO neither."""
+    two, unzip, or unzip and bsdtar, unpack another program as HashDrop.exe). None passes;
+    signatures by another certificate of the same subject, a program hidden in the certificate
+    table and terminal escapes in BUILDINFO neither."""
 
     def setUp(self):
         self.folder = os.path.join(WORK, "forged", self.id().rsplit(".", 1)[-1])
@@ -644,19 +648,15 @@ class ForgedArchives(unittest.TestCase):
     def test_two_readings_and_other_bytes_fail(self):
         genuine = read(os.path.join(SIGNED, "HashDrop.exe"))
         evil = read(os.path.join(SIGNED, "hashfile.exe"))  # a signed program, not HashDrop
-        readers = ["unzip"] + (["bsdtar"] if shutil.which("bsdtar") else [])
-        for kind, forge, two_readings in FORGERIES:
+        for kind, forge, readers in FORGERIES:
             with self.subTest(forged=kind):
                 archive = self.written(kind, forge(raw_zip.entries(SIGNED_ARCHIVE), evil))
                 self.assertEqual(genuine, program_as_read(archive, "python", self.folder),
                                  "expected Python's reader to see the genuine program")
-                if two_readings:
-                    self.assertEqual(evil, program_as_read(archive, "unzip",
+                for reader in readers:
+                    self.assertEqual(evil, program_as_read(archive, reader,
                                                            os.path.dirname(archive)),
-                                     "expected unzip to unpack the other program")
-                    for reader in readers[1:]:
-                        self.assertNotEqual(genuine, program_as_read(
-                            archive, reader, os.path.dirname(archive)), reader)
+                                     "expected %s to unpack the other program" % reader)
                 self.assert_not_a_release(verify(archive), "its bytes are not the release")
         # The raw writer itself makes the genuine archive's very bytes.
         self.assertEqual(read(SIGNED_ARCHIVE), raw_zip.archive(raw_zip.entries(SIGNED_ARCHIVE)))
