@@ -30,7 +30,7 @@ def shown(text, limit=120):
     """TEXT (str or bytes) as printable ASCII: other bytes as \\xNN, cut at LIMIT characters."""
     if isinstance(text, str):
         text = text.encode("utf-8", "surrogateescape")
-    out = "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\x%02x" % b for b in text)
+    out = "".join(chr(b) if 0x20 <= b < 0x7F else "\\x%02x" % b for b in text)
     return out if len(out) <= limit else out[:limit] + "..."
 
 
@@ -59,7 +59,7 @@ def check_entries(z):
             continue
         name = info.filename[len(top) + 1:]
         if name not in FILES:
-            refuse("%r is not a file of the release" % name)
+            refuse("'%s' is not a file of the release" % name)
         if name in seen:
             refuse("%s appears twice" % name)
         seen.add(name)

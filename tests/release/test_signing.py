@@ -372,7 +372,9 @@ class VerifyRelease(unittest.TestCase):
                 ("oversized", instead_of("HashDrop.exe", program + bytes(17 << 20)),
                  "HashDrop.exe is larger than 16 MiB"),
                 ("symlink", instead_of("readme.txt", b"/etc/passwd", 0o120777),
-                 "readme.txt is not a regular file")):
+                 "readme.txt is not a regular file"),
+                ("escapes in a name", beside_readme("\x1b[1A\x1b[2Kreadme.txt"),
+                 "'\\x1b[1A\\x1b[2Kreadme.txt' is not a file of")):
             with self.subTest(forged=kind), warnings.catch_warnings():
                 warnings.simplefilter("ignore")  # zipfile's on writing a name twice
                 forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, kind + ".zip"),
