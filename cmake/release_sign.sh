@@ -1,23 +1,43 @@
 #!/usr/bin/env bash
 # Signs a built release's programs with Authenticode (SHA-256) and packs them with the signed
 # read-me, BUILDINFO and their sums in HashDrop-<version>-win64-signed.zip, beside the unsigned
-# archive, which stays as it is. The certificate's password comes from HASHDROP_SIGN_PASSWORD
-# only: it reaches osslsigncode through a file that only this user can read, in a private folder
-# removed on exit, never through a command line, which every user of the machine can read.
+# archive, which stays as it is. The certificate's password comes from HASHDROP_SIGN_PASSWORD,
+# or with --password-stdin from standard input (release.sh's way: then no environment holds it).
+# It is taken out of the environment at once, so that no program started here has it, and it
+# reaches openssl and osslsigncode through a file that only this user can read, in a private
+# folder removed on exit, never through a command line, which every user of the machine can read.
 # A failure leaves no signed archive, whole or in part.
 #
-# Usage: HASHDROP_SIGN_PASSWORD=... release_sign.sh check CERT.pfx
+# Usage: HASHDROP_SIGN_PASSWORD=... release_sign.sh [--password-stdin] check CERT.pfx
 #          exits 0 when CERT.pfx opens with the password, else says why in one line
-#        HASHDROP_SIGN_PASSWORD=... release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]
+#        HASHDROP_SIGN_PASSWORD=... release_sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR]
+#            [TIMESTAMP_URL]
 #          signs the programs of the release tree TREE (build/windows-release) into OUTDIR
 #          (TREE when not given), with an RFC 3161 timestamp from TIMESTAMP_URL when given
 set -euo pipefail
+# Allexport (bash -a, SHELLOPTS=allexport) would export the password's copy to every program.
+set +a
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
   echo "release_sign.sh: $*" >&2
   exit 1
 }
+
+# The password, out of the environment; a shell trace pauses while it is read.
+traced=false
+case $- in *x*) traced=true ;; esac
+{ set +x; } 2>/dev/null
+password="" password_set=""
+if [ "${1:-}" = --password-stdin ]; then
+  shift
+  IFS= read -r -d '' password || true
+  password_set="set"
+elif [ -n "${HASHDROP_SIGN_PASSWORD+set}" ]; then
+  password=$HASHDROP_SIGN_PASSWORD password_set="set"
+fi
+unset HASHDROP_SIGN_PASSWORD
+if $traced; then set -x; fi
 
 private=$(mktemp -d /tmp/hashdrop-sign.XXXXXX)
 partial=""
@@ -28,22 +48,22 @@ trap 'exit 1' HUP INT TERM
 # command line holds it). A shell trace (bash -x, SHELLOPTS=xtrace) would print the printf with
 # its argument: it pauses around it.
 password_file() {
-  [ -n "${HASHDROP_SIGN_PASSWORD+set}" ] || fail "HASHDROP_SIGN_PASSWORD is not set"
+  [ -n "$password_set" ] || fail "HASHDROP_SIGN_PASSWORD is not set"
   local traced=false
   case $- in *x*) traced=true ;; esac
   { set +x; } 2>/dev/null
-  (umask 077 && printf '%s' "$HASHDROP_SIGN_PASSWORD" >"$private/password")
+  (umask 077 && printf '%s' "$password" >"$private/password")
   if $traced; then set -x; fi
   echo "$private/password"
 }
 
 check() {
-  local cert=$1 password
+  local cert=$1 secret
   [ -f "$cert" ] || fail "no such certificate: $cert"
-  password=$(password_file)
+  secret=$(password_file)
   # OpenSSL 3 opens older PKCS#12 files (RC2, 3DES) only with its legacy algorithms.
-  openssl pkcs12 -in "$cert" -noout -passin "file:$password" >/dev/null 2>&1 ||
-    openssl pkcs12 -legacy -in "$cert" -noout -passin "file:$password" >/dev/null 2>&1 ||
+  openssl pkcs12 -in "$cert" -noout -passin "file:$secret" >/dev/null 2>&1 ||
+    openssl pkcs12 -legacy -in "$cert" -noout -passin "file:$secret" >/dev/null 2>&1 ||
     fail "cannot open $cert with HASHDROP_SIGN_PASSWORD: wrong password, or not a PKCS#12 (.pfx) file"
 }
 
@@ -80,5 +100,8 @@ sign() {
 case ${1:-} in
   check) check "${2:?usage: release_sign.sh check CERT.pfx}" ;;
   sign) sign "${2:?usage: release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]}" "${3:?TREE}" "${4:-}" "${5:-}" ;;
-  *) fail "usage: release_sign.sh check CERT.pfx | release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]" ;;
+  *)
+    fail "usage: release_sign.sh [--password-stdin] check CERT.pfx |" \
+      "release_sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]"
+    ;;
 esac

@@ -15,6 +15,7 @@ packages=(
   xclip pcmanfm                                  # X clipboard sources for the paste tests
   osslsigncode                                   # Authenticode signing of the release
   git                                            # the release's commit, and its rebuild to check it
+  unzip libarchive-tools                         # other readers of the release archive (tests)
   shellcheck                                     # the shell scripts' check (tests/scripts)
   time
 )

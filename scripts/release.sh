@@ -34,22 +34,27 @@ case $cert in
 esac
 cd "$(dirname "$0")/.."
 
-# The password goes to the signing step alone: the build (installer, CMake, compilers) runs
-# without it in its environment. A shell trace pauses while the password is handled.
+# The password goes to the signing tool alone: no program that this script starts has it in its
+# environment, the build (installer, CMake, compilers) and the signing script included. Under
+# allexport (bash -a, SHELLOPTS=allexport) every variable set would be exported: it is turned
+# off. A shell trace pauses while the password is handled.
+set +a
 traced=false
 case $- in *x*) traced=true ;; esac
 { set +x; } 2>/dev/null
 password=${HASHDROP_SIGN_PASSWORD-} password_set=${HASHDROP_SIGN_PASSWORD+set}
 unset HASHDROP_SIGN_PASSWORD
+export -n password password_set
 if $traced; then set -x; fi
 
-# Runs cmake/release_sign.sh with the password in its environment, untraced.
+# Runs cmake/release_sign.sh, the password on its standard input (a pipe, written by the shell's
+# own printf: no command line or environment holds it), untraced.
 release_sign() {
   local status=0 traced=false
   case $- in *x*) traced=true ;; esac
   { set +x; } 2>/dev/null
   if [ -n "$password_set" ]; then
-    HASHDROP_SIGN_PASSWORD=$password cmake/release_sign.sh "$@" || status=$?
+    cmake/release_sign.sh --password-stdin "$@" < <(printf '%s' "$password") || status=$?
   else
     cmake/release_sign.sh "$@" || status=$?
   fi

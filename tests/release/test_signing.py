@@ -2,12 +2,16 @@
 certificate made by openssl for this run (never kept): the release tree's programs are signed by
 cmake/release_sign.sh as scripts/release.sh --sign signs them; the signatures verify against that
 authority; without them the programs are the unsigned archive's, byte for byte; the signed
-programs run under Wine; scripts/verify-release.sh passes both archives, names the file that
-one changed byte breaks, refuses forged and corrupt archives and commits on no branch or tag, and
-says when it cannot check; release.sh --sign keeps the password from the build and from a shell
-trace; signing errors are one clear line and leave no archive. The scripts run in folders whose
-names hold a space (and a `*`, a leading `-`, a newline), beside a folder and a file named like the
-part before the space, which must stay as they are.
+programs run under Wine; scripts/verify-release.sh passes both archives (the signed one against
+this run's certificate as the publisher's), names the file that one changed byte breaks, refuses
+forged archives (among them archives that unzip reads otherwise than Python, written byte by
+byte by raw_zip.py), corrupt ones, programs signed by another certificate or hiding data in
+their certificate table, escapes in BUILDINFO and commits on no trusted ref, and says when it
+cannot check; release.sh --sign keeps the password from the environment of every program that
+it starts, under allexport too, and from a shell trace; signing errors are one clear line and
+leave no archive. The scripts run in folders whose names hold a space (and a `*`, a leading `-`,
+a newline), beside a folder and a file named like the part before the space, which must stay as
+they are.
 
 Inputs from the environment (ctest sets them; see tests/release/CMakeLists.txt):
   HASHDROP_ARCHIVE      the unsigned archive of the release tree
@@ -16,10 +20,13 @@ and those of tests/e2e/harness.py but HASHDROP_EXE, which names the signed progr
 """
 
 import glob
+import hashlib
 import os
+import re
 import secrets
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -31,6 +38,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from harness import ProgramTestCase, from_env, md5sum  # noqa: E402
 from released_program import drop_failing_drop_and_escape  # noqa: E402
+import raw_zip  # noqa: E402
 
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
 FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # name order
@@ -52,6 +60,8 @@ SPACED = {place: os.path.join(WORK, place, "My Projects") for place in ("a", "b"
 SIGNED_ARCHIVE = os.path.join(SPACED["a"], "-out *\n",
                               os.path.basename(ARCHIVE)[:-len(".zip")] + "-signed.zip")
 VERIFY_TMPDIR = os.path.join(SPACED["a"], "tmp *")
+# The publisher's certificate as verify-release.sh takes it: the signer's, then its authority's.
+PUBLISHER = os.path.join(KEYS, "publisher.pem")
 PASSWORD = secrets.token_urlsafe(18)
 outputs = []  # everything that the signing scripts printed, to look for the password in
 
@@ -75,18 +85,20 @@ def make_authority(name):
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
 
 
-def make_signer():
-    """signer.pfx: a code-signing key and certificate from the authority "ca", under PASSWORD."""
+def make_signer(name="signer", authority="ca"):
+    """NAME.pfx: a code-signing key and certificate "HashDrop test signer" from the AUTHORITY,
+    under PASSWORD (another authority's has the same subject)."""
     openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=HashDrop test signer",
-            "-keyout", "signer.key", "-out", "signer.csr")
+            "-keyout", name + ".key", "-out", name + ".csr")
     with open(os.path.join(KEYS, "signer.ext"), "w") as f:
         f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
                 "extendedKeyUsage=codeSigning\n")
-    openssl("x509", "-req", "-in", "signer.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-            "-CAcreateserial", "-days", "2", "-extfile", "signer.ext", "-out", "signer.pem")
+    openssl("x509", "-req", "-in", name + ".csr", "-CA", authority + ".pem", "-CAkey",
+            authority + ".key", "-CAcreateserial", "-days", "2", "-extfile", "signer.ext",
+            "-out", name + ".pem")
     # The password reaches openssl from the environment, as it reaches the signing script.
-    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem",
-                    "-out", "signer.pfx", "-passout", "env:PFX_PASSWORD"], cwd=KEYS, check=True,
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", name + ".key", "-in", name + ".pem",
+                    "-out", name + ".pfx", "-passout", "env:PFX_PASSWORD"], cwd=KEYS, check=True,
                    capture_output=True, timeout=60, env=dict(os.environ, PFX_PASSWORD=PASSWORD))
 
 
@@ -127,6 +139,8 @@ def setUpModule():
     make_authority("ca")
     make_authority("other")
     make_signer()
+    with open(PUBLISHER, "wb") as f:
+        f.write(read(os.path.join(KEYS, "signer.pem")) + read(os.path.join(KEYS, "ca.pem")))
     signed = run([SIGN, "sign", os.path.join(KEYS, "signer.pfx"), TREE,
                   os.path.dirname(SIGNED_ARCHIVE)], env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
     if signed.returncode != 0:
@@ -217,13 +231,21 @@ class SignedHashfile(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout.strip(), errors), (0, md5sum(sample), []))
 
 
-def rewritten(archive, copy, change):
+def rewritten(archive, copy, change, sums=True):
     """A copy of the archive, each entry's info and data given to CHANGE, which yields the
-    entries to write in its place."""
-    with zipfile.ZipFile(archive) as z, zipfile.ZipFile(copy, "w") as out:
-        for info in z.infolist():
-            for new_info, data in change(info, z.read(info)):
-                out.writestr(new_info, data)
+    entries to write in its place; with SUMS, its SHA256SUMS those of the files written, as the
+    release's packer writes them (else the archive's bytes would not be the packer's)."""
+    with zipfile.ZipFile(archive) as z:
+        entries = [new for info in z.infolist() for new in change(info, z.read(info))]
+    if sums:
+        files = {named(i): data for i, data in entries if named(i) in FILES}
+        text = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
+                       for name, data in sorted(files.items()) if name != "SHA256SUMS")
+        entries = [(i, text.encode() if named(i) == "SHA256SUMS" else data)
+                   for i, data in entries]
+    with zipfile.ZipFile(copy, "w") as out:
+        for info, data in entries:
+            out.writestr(info, data)
     return copy
 
 
@@ -237,17 +259,20 @@ def changed(archive, name, folder):
     return rewritten(archive, os.path.join(folder, os.path.basename(archive)), change)
 
 
-def verify(archive, tree=TREE, script=VERIFY, path=None):
+def verify(archive, tree=TREE, script=VERIFY, path=None, options=None):
     """Runs verify-release.sh on the archive, against TREE (None: a clone and a rebuild), its
-    scratch folder in VERIFY_TMPDIR, a folder whose name holds a space and a `*`."""
+    scratch folder in VERIFY_TMPDIR, a folder whose name holds a space and a `*`; OPTIONS before
+    the archive (by default, this run's certificate as the publisher's)."""
     env = {k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}
     env["TMPDIR"] = VERIFY_TMPDIR
     if tree:
         env["HASHDROP_VERIFY_TREE"] = tree
     if path:
         env["PATH"] = path
-    done = subprocess.run([script, archive], capture_output=True, text=True, timeout=300, env=env,
-                          cwd=SANDBOX)
+    if options is None:
+        options = ["--publisher", PUBLISHER]
+    done = subprocess.run([script] + options + [archive], capture_output=True, text=True,
+                          timeout=300, env=env, cwd=SANDBOX)
     outputs.append(done.stdout + done.stderr)
     return done
 
@@ -347,7 +372,9 @@ class VerifyRelease(unittest.TestCase):
                 ("oversized", instead_of("HashDrop.exe", program + bytes(17 << 20)),
                  "HashDrop.exe is larger than 16 MiB"),
                 ("symlink", instead_of("readme.txt", b"/etc/passwd", 0o120777),
-                 "readme.txt is not a regular file")):
+                 "readme.txt is not a regular file"),
+                ("escapes in a name", beside_readme("\x1b[1A\x1b[2Kreadme.txt"),
+                 "'\\x1b[1A\\x1b[2Kreadme.txt' is not a file of")):
             with self.subTest(forged=kind), warnings.catch_warnings():
                 warnings.simplefilter("ignore")  # zipfile's on writing a name twice
                 forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, kind + ".zip"),
@@ -411,21 +438,30 @@ class VerifyRelease(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_one_changed_byte_names_its_file(self):
-        # The sums of a signed archive are of its own programs: they no longer match either.
+        # The archive's sums are of its files, as the packer writes them: the unsigned archive's
+        # then differ from the rebuild's; the signed program's signature no longer verifies.
         for archive, name, differing in (
-                (ARCHIVE, "HashDrop.exe", {"HashDrop.exe", "%s (the archive itself)"
+                (ARCHIVE, "HashDrop.exe", {"HashDrop.exe", "SHA256SUMS", "%s (the archive itself)"
                                            % os.path.basename(ARCHIVE)}),
-                (SIGNED_ARCHIVE, "hashfile.exe", {"hashfile.exe", "SHA256SUMS"})):
+                (SIGNED_ARCHIVE, "hashfile.exe", {"hashfile.exe"})):
             with self.subTest(archive=os.path.basename(archive), file=name):
                 folder = os.path.join(self.folder, name)
                 os.makedirs(folder)
                 done = verify(changed(archive, name, folder))
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-                verdicts = dict(l.rsplit(": ", 1) for l in done.stdout.splitlines()
-                                if l.endswith((": same", ": differs")))
+                verdicts = dict(re.fullmatch(r"(.*): (same|differs)(?: \(.*\))?", l).groups()
+                                for l in done.stdout.splitlines()
+                                if re.fullmatch(r".*: (same|differs)(?: \(.*\))?", l))
                 self.assertEqual({f for f, v in verdicts.items() if v == "differs"}, differing)
                 self.assertEqual(set(FILES) - set(verdicts), set(), "expected a line per file")
                 self.assertIn("%d of the files differ" % len(differing), done.stderr)
+        # Sums that are not those of the files: no archive that the packer makes.
+        def change(info, data):
+            yield info, (data[:-1] + bytes([data[-1] ^ 1]) if named(info) == "readme.txt"
+                         else data)
+        stale = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, os.path.basename(
+            SIGNED_ARCHIVE)), change, sums=False)
+        self.assert_cannot_check(verify(stale), "its bytes are not the release packer's")
 
     def test_a_toolchain_change_is_named(self):
         with zipfile.ZipFile(ARCHIVE) as z:
@@ -473,6 +509,265 @@ class VerifyRelease(unittest.TestCase):
                 self.assertIn(words, done.stderr)
 
 
+def program_entry(items):
+    """The index of HashDrop.exe among the entries."""
+    return [e.name.endswith(b"/HashDrop.exe") for e in items].index(True)
+
+
+def another(entry, data):
+    """An entry of the same name, date and mode as ENTRY holding DATA."""
+    return raw_zip.Entry(entry.name.decode(), data, entry.mode, entry.dos_time, entry.dos_date)
+
+
+def unicode_path_forgery(items, evil):
+    # The folder's entry carries the other program, with a Unicode Path naming HashDrop.exe, as
+    # made on MS-DOS without the folder attribute (so that no reader takes a mode from it); the
+    # genuine program's entry is renamed the same way, out of the readers' sight.
+    top = items[0].name.decode()
+    folder = another(items[0], evil)
+    folder.system, folder.mode = 0, 0
+    folder.extra = raw_zip.unicode_path(folder, top + "HashDrop.exe")
+    items[program_entry(items)].extra = raw_zip.unicode_path(items[program_entry(items)],
+                                                             top + "genuine.exe")
+    return raw_zip.archive([folder] + items[1:])
+
+
+def zip64_forgery(items, evil):
+    # A directory of the other program named by the plain end record, and the genuine directory
+    # by a ZIP64 end record and locator just before it, which Python's reader prefers.
+    forged = list(items)
+    forged[program_entry(items)] = another(items[program_entry(items)], evil)
+    data, offsets = raw_zip.local_headers(items)
+    extra, (at,) = raw_zip.local_headers([forged[program_entry(items)]], len(data))
+    offsets_forged = list(offsets)
+    offsets_forged[program_entry(items)] = at
+    base = len(data) + len(extra)
+    genuine, other = raw_zip.directory(items, offsets), raw_zip.directory(forged, offsets_forged)
+    end64 = raw_zip.end_record64(len(items), len(genuine), base + len(other),
+                                 base + len(other) + len(genuine))
+    return (data + extra + other + genuine + end64
+            + raw_zip.end_record(len(items), len(other) + len(genuine) + len(end64), base))
+
+
+def two_directories_forgery(items, evil):
+    # A directory with the other program before the genuine one, the end record naming the
+    # first by its offset and the second by its size.
+    forged = list(items)
+    forged[program_entry(items)] = another(items[program_entry(items)], evil)
+    extra, (at,) = raw_zip.local_headers([forged[program_entry(items)]])
+    data, offsets = raw_zip.local_headers(items, len(extra))
+    offsets_forged = list(offsets)
+    offsets_forged[program_entry(items)] = at
+    other = raw_zip.directory(forged, offsets_forged)
+    genuine = raw_zip.directory(items, [o - len(other) for o in offsets])
+    return (extra + data + other + genuine
+            + raw_zip.end_record(len(items), len(genuine), len(extra) + len(data)))
+
+
+def with_extra(items, evil):
+    # An extended timestamp field (0x5455) on the program's entry, in both headers.
+    items[program_entry(items)].extra = b"UT\x05\x00\x01\x00\x00\x00\x00"
+    return raw_zip.archive(items)
+
+
+def folder_with_data(items, evil):
+    items[0] = another(items[0], evil)
+    return raw_zip.archive(items)
+
+
+def local_header_disagrees(field):
+    """The program's local header says another method, CRC or size than the directory."""
+    def forge(items, evil):
+        data = raw_zip.archive(items)
+        at = data.index(items[program_entry(items)].name) - 30
+        offset = {"method": 8, "crc": 14, "size": 22}[field]
+        value = bytearray(data[at + offset:at + offset + 2])
+        value[0] ^= 1
+        return data[:at + offset] + bytes(value) + data[at + offset + 2:]
+    return forge
+
+
+FORGERIES = (
+    # kind, forge(entries, other program), the readers that unpack the other program
+    ("Unicode Path field", unicode_path_forgery, ("unzip", "bsdtar")),
+    ("ZIP64 end record", zip64_forgery, ("unzip",)),
+    ("two directories", two_directories_forgery, ()),
+    ("bytes before", lambda items, evil: evil + raw_zip.archive(items), ()),
+    ("bytes after", lambda items, evil: raw_zip.archive(items) + evil[:4096], ()),
+    ("comment", lambda items, evil: raw_zip.archive(items, b"see also evil.zip"), ()),
+    ("extra field", with_extra, ()),
+    ("folder entry with data", folder_with_data, ()),
+    ("local method", local_header_disagrees("method"), ()),
+    ("local CRC", local_header_disagrees("crc"), ()),
+    ("local size", local_header_disagrees("size"), ()))
+
+
+def program_as_read(archive, reader, folder):
+    """HashDrop.exe as READER ("python", "unzip" or "bsdtar") unpacks it from the archive, or
+    None when it unpacks none."""
+    top = os.path.basename(archive)[:-len(".zip")]
+    if reader == "python":
+        with zipfile.ZipFile(archive) as z:
+            return z.read(top + "/HashDrop.exe")
+    out = os.path.join(folder, reader)
+    os.makedirs(out)
+    command = {"unzip": ["unzip", "-o", "-q", archive, "-d", out],
+               "bsdtar": ["bsdtar", "-x", "-f", archive, "-C", out]}[reader]
+    subprocess.run(command, capture_output=True, timeout=60,
+                   env=dict(os.environ, LC_ALL="C.UTF-8"))
+    path = os.path.join(out, top, "HashDrop.exe")
+    return read(path) if os.path.isfile(path) else None
+
+
+class ForgedArchives(unittest.TestCase):
+    """Archives made from the genuine signed one by a raw ZIP writer: every file that Python's
+    reader unpacks is the genuine one, while the archive's bytes are not the packer's (and, for
+    two, unzip, or unzip and bsdtar, unpack another program as HashDrop.exe). None passes;
+    signatures by another certificate of the same subject, a program hidden in the certificate
+    table and terminal escapes in BUILDINFO neither."""
+
+    def setUp(self):
+        self.folder = os.path.join(WORK, "forged", self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+
+    def tearDown(self):
+        self.assertEqual([], os.listdir(VERIFY_TMPDIR))
+
+    def written(self, kind, data, name=os.path.basename(SIGNED_ARCHIVE)):
+        path = os.path.join(self.folder, kind, name)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def assert_not_a_release(self, done, words="not a release archive ("):
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn(words, done.stderr)
+        self.assertNotRegex(done.stdout, r"(?m): (same|differs)")
+
+    def test_two_readings_and_other_bytes_fail(self):
+        genuine = read(os.path.join(SIGNED, "HashDrop.exe"))
+        evil = read(os.path.join(SIGNED, "hashfile.exe"))  # a signed program, not HashDrop
+        for kind, forge, readers in FORGERIES:
+            with self.subTest(forged=kind):
+                archive = self.written(kind, forge(raw_zip.entries(SIGNED_ARCHIVE), evil))
+                self.assertEqual(genuine, program_as_read(archive, "python", self.folder),
+                                 "expected Python's reader to see the genuine program")
+                for reader in readers:
+                    self.assertEqual(evil, program_as_read(archive, reader,
+                                                           os.path.dirname(archive)),
+                                     "expected %s to unpack the other program" % reader)
+                self.assert_not_a_release(verify(archive), "its bytes are not the release")
+        # The raw writer itself makes the genuine archive's very bytes.
+        self.assertEqual(read(SIGNED_ARCHIVE), raw_zip.archive(raw_zip.entries(SIGNED_ARCHIVE)))
+
+    def test_signed_folder_in_an_unsigned_name_and_the_reverse(self):
+        data = read(SIGNED_ARCHIVE)
+        for kind, path in (("signed folder", self.written("signed folder", data,
+                                                          os.path.basename(ARCHIVE))),
+                           ("unsigned folder", self.written("unsigned folder", read(ARCHIVE),
+                                                            os.path.basename(SIGNED_ARCHIVE)))):
+            with self.subTest(forged=kind):
+                self.assert_not_a_release(verify(path), "its name and its folder's disagree")
+
+    def test_signed_by_another_certificate_of_the_same_subject(self):
+        make_signer("impostor", "other")
+        out = os.path.join(self.folder, "impostor")
+        os.makedirs(out)
+        done = run([SIGN, "sign", os.path.join(KEYS, "impostor.pfx"), TREE, out],
+                   env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        impostor = done.stdout.strip()
+        for publisher in (PUBLISHER, os.path.join(KEYS, "other.pem")):
+            with self.subTest(publisher=os.path.basename(publisher)):
+                # Pinned: the publisher's certificate; then, one of the same subject and an
+                # authority that trusts the impostor, whose certificate is still another.
+                if publisher != PUBLISHER:
+                    publisher = os.path.join(self.folder, "same-subject.pem")
+                    with open(publisher, "wb") as f:
+                        f.write(read(os.path.join(KEYS, "signer.pem"))
+                                + read(os.path.join(KEYS, "other.pem")))
+                done = verify(impostor, options=["--publisher", publisher])
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                for name in PROGRAMS:
+                    self.assertIn("%s: differs (its signature is not the publisher's" % name,
+                                  done.stdout)
+
+    def test_a_program_hidden_in_the_certificate_table(self):
+        # The other program appended inside the signature's WIN_CERTIFICATE: it still verifies,
+        # and removing the signature gives the rebuild's exact bytes.
+        data = bytearray(read(os.path.join(SIGNED, "HashDrop.exe")))
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        security = pe + 24 + 112 + 8 * 4  # PE32+: the fifth data directory
+        offset, size = struct.unpack_from("<II", data, security)
+        hidden = read(os.path.join(SIGNED, "hashfile.exe"))
+        hidden += bytes(-len(hidden) % 8)
+        struct.pack_into("<II", data, security, offset, size + len(hidden))
+        struct.pack_into("<I", data, offset, struct.unpack_from("<I", data, offset)[0]
+                         + len(hidden))
+        program = os.path.join(self.folder, "HashDrop.exe")
+        with open(program, "wb") as f:
+            f.write(data + hidden)
+        peers = [run(["osslsigncode", "verify", "-CAfile", os.path.join(KEYS, "ca.pem"), "-in",
+                      program]).returncode,
+                 run(["osslsigncode", "remove-signature", "-in", program, "-out",
+                      program + ".removed"]).returncode]
+        self.assertEqual([0, 0], peers, "expected a signature that verifies")
+        self.assertEqual(read(os.path.join(UNSIGNED, "HashDrop.exe")), read(program + ".removed"))
+
+        # Packed by the release's packer with its sums, as a genuine archive would be.
+        files = os.path.join(self.folder, "files")
+        os.makedirs(files)
+        for name in ("BUILDINFO", "hashfile.exe", "readme.txt"):
+            shutil.copy(os.path.join(SIGNED, name), files)
+        shutil.copy(program, files)
+        archive = os.path.join(self.folder, os.path.basename(SIGNED_ARCHIVE))
+        with open(os.path.join(TREE, "commit_time")) as f:
+            epoch = f.read().strip()
+        subprocess.run([os.path.join(REPO, "cmake", "release_zip.py"), archive]
+                       + [os.path.join(files, n) for n in sorted(os.listdir(files))],
+                       check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=epoch), timeout=60)
+        done = verify(archive)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertRegex(done.stdout, r"(?m)^HashDrop\.exe: differs \(its certificate table holds "
+                         r"[0-9]+ bytes more than its one signature\)$")
+
+    def test_terminal_escapes_in_buildinfo(self):
+        lie = "\x1b[1A\x1b[2K\rBUILDINFO: same\x1b[8m"
+        with zipfile.ZipFile(SIGNED_ARCHIVE) as z:
+            buildinfo = z.read(z.namelist()[0] + "BUILDINFO").decode()
+        lines = buildinfo.splitlines(True)
+        commit = [i for i, l in enumerate(lines) if l.startswith("Commit: ")][0]
+        for kind, index, text in (
+                ("package line", len(lines) - 1, lines[-1].rstrip("\n") + lie + "\n"),
+                ("commit", commit, lines[commit].rstrip("\n") + lie + "\n"),
+                ("date", commit + 1, "Source-Date-Epoch: 1e9\n")):
+            with self.subTest(line=kind):
+                forged_lines = list(lines)
+                forged_lines[index] = text
+
+                def change(info, old):
+                    yield info, ("".join(forged_lines).encode() if named(info) == "BUILDINFO"
+                                 else old)
+                archive = rewritten(SIGNED_ARCHIVE, self.written(kind, b""), change)
+                done = verify(archive)
+                self.assert_not_a_release(done, "BUILDINFO line %d is not" % (index + 1))
+                self.assertNotIn("\x1b", done.stdout + done.stderr)
+                if "\x1b" in text:
+                    self.assertIn("\\x1b[1A\\x1b[2K\\x0dBUILDINFO: same\\x1b[8m", done.stderr)
+
+    def test_no_publisher_certificate(self):
+        # No pinned certificate in this repository, and none named: a signed archive cannot be
+        # checked; an unsigned one still is.
+        self.assertFalse(os.path.exists(os.path.join(REPO, "release", "publisher.pem")))
+        signed = self.written("signed", read(SIGNED_ARCHIVE))
+        self.assert_not_a_release(verify(signed, options=[]), "no publisher's certificate")
+        done = verify(ARCHIVE, options=[])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
 GIT = ["git", "-c", "user.name=test", "-c", "user.email=test@invalid",
        "-c", "init.defaultBranch=main"]
 
@@ -503,53 +798,100 @@ def repository(folder, files):
 class PublishedCommits(unittest.TestCase):
     """verify-release.sh of a repository made for the run, whose commits hold a release.sh that
     leaves a mark when it runs and then fails: the rebuild runs a commit's own scripts only when a
-    branch or a tag reaches it, and a clone, a checkout or a rebuild that fails cannot check."""
+    local branch, a branch of the remote origin or a ref named by --ref reaches it (a fork's
+    branch or tag fetched for review does not), and a clone, a checkout or a rebuild that fails
+    cannot check."""
 
     def setUp(self):
         self.folder = os.path.join(WORK, "published", self.id().rsplit(".", 1)[-1])
         self.mark = os.path.join(self.folder, "release.sh ran")
         self.repo = repository(os.path.join(self.folder, "repository"), {
-            "scripts/verify-release.sh": None,
+            "scripts/verify-release.sh": None, "cmake/release_check.py": None,
+            "cmake/release_zip.py": None,
             "scripts/release.sh": "#!/bin/sh\ntouch %s\necho 'no compiler here' >&2\nexit 1\n"
                                   % shlex.quote(self.mark)})
 
     def tearDown(self):
         self.assertEqual([], os.listdir(VERIFY_TMPDIR))
 
-    def verify_commit(self, commit):
+    def verify_commit(self, commit, options=None):
         archive = with_commit(ARCHIVE, commit, os.path.join(self.folder, commit[:12] + ".zip"))
-        return verify(archive, None, os.path.join(self.repo, "scripts", "verify-release.sh"))
+        return verify(archive, None, os.path.join(self.repo, "scripts", "verify-release.sh"),
+                      options=options)
 
-    def test_a_commit_on_no_branch_or_tag_is_not_run(self):
-        # A commit that no ref reaches, as a fetched pull request or an abandoned rebase leaves.
-        loose = git(self.repo, "commit-tree", "-p", "HEAD", "-m", "on no branch", "HEAD^{tree}")
-        done = self.verify_commit(loose)
+    def assert_refused(self, commit, done):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
         self.assertEqual(done.stdout, "", "expected nothing cloned or built")
         self.assertEqual(done.stderr.splitlines(), [
-            "verify-release.sh: commit %s (BUILDINFO of %s) is on no branch or tag of %s: its "
-            "scripts are not run" % (loose, os.path.join(self.folder, loose[:12] + ".zip"),
-                                     self.repo)])
+            "verify-release.sh: commit %s (BUILDINFO of %s) is on no branch of %s or of its "
+            "remote origin, nor on a ref named by --ref: its scripts are not run"
+            % (commit, os.path.join(self.folder, commit[:12] + ".zip"), self.repo)])
         self.assertFalse(os.path.exists(self.mark), "expected the commit's release.sh not run")
-        # Once a tag reaches it, its scripts run (and this one fails: it cannot check).
-        git(self.repo, "tag", "v9", loose)
-        done = self.verify_commit(loose)
+
+    def assert_run(self, commit, done, ref):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-        self.assertEqual(done.stdout.splitlines()[0], "commit %s is on refs/tags/v9" % loose)
+        self.assertEqual(done.stdout.splitlines()[0], "commit %s is on %s" % (commit, ref))
         self.assertTrue(os.path.exists(self.mark), "expected the commit's release.sh run")
         self.assertIn("no compiler here", done.stderr)
         self.assertEqual(done.stderr.splitlines()[-1],
-                         "verify-release.sh: the rebuild of %s failed" % loose)
+                         "verify-release.sh: the rebuild of %s failed" % commit)
+        os.remove(self.mark)
 
-    def test_a_checkout_that_fails_cannot_check(self):
-        # The commit's tree object gone: the commit and its branch read, its checkout fails.
+    def test_a_forks_branch_or_tag_is_not_trusted(self):
+        # A fork fetched for review (git remote add contrib; git fetch contrib) brings its
+        # branch and its tag: neither makes its commit trusted; the same commit on a branch of
+        # origin, or named by --ref, is.
+        fork = os.path.join(self.folder, "fork")
+        git(self.folder, "clone", "-q", self.repo, fork)
+        with open(os.path.join(fork, "scripts", "release.sh"), "a") as f:
+            f.write("# the fork's own\n")
+        git(fork, "commit", "-q", "-am", "the fork's release.sh")
+        git(fork, "tag", "v9-fork")
+        git(fork, "branch", "review")
+        commit = git(fork, "rev-parse", "HEAD")
+        git(self.repo, "remote", "add", "contrib", fork)
+        git(self.repo, "fetch", "-q", "--tags", "contrib")
+        self.assertIn("refs/tags/v9-fork", git(self.repo, "for-each-ref", "--contains", commit))
+        self.assert_refused(commit, self.verify_commit(commit, options=[]))
+        self.assert_run(commit, self.verify_commit(commit, ["--ref", "contrib/review"]),
+                        "contrib/review")
+        git(self.repo, "remote", "add", "origin", fork)
+        git(self.repo, "fetch", "-q", "origin")
+        self.assert_run(commit, self.verify_commit(commit, options=[]),
+                        "refs/remotes/origin/main, refs/remotes/origin/review")
+
+    def test_a_ref_that_names_no_commit(self):
+        commit = git(self.repo, "rev-parse", "HEAD")
+        done = self.verify_commit(commit, ["--ref", "no-such-ref"])
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(done.stderr.splitlines(), [
+            "verify-release.sh: --ref no-such-ref names no commit of %s" % self.repo])
+        self.assertFalse(os.path.exists(self.mark))
+
+    def test_a_commit_on_no_branch_is_not_run(self):
+        # A commit that no ref reaches, as a fetched pull request or an abandoned rebase leaves;
+        # a tag alone does not publish it either.
+        loose = git(self.repo, "commit-tree", "-p", "HEAD", "-m", "on no branch", "HEAD^{tree}")
+        self.assert_refused(loose, self.verify_commit(loose))
+        git(self.repo, "tag", "v9", loose)
+        self.assert_refused(loose, self.verify_commit(loose))
+        # Named by --ref, or once a local branch reaches it, its scripts run (and this one
+        # fails: it cannot check).
+        self.assert_run(loose, self.verify_commit(loose, ["--ref", "v9"]), "v9")
+        git(self.repo, "branch", "release", loose)
+        self.assert_run(loose, self.verify_commit(loose), "refs/heads/release")
+
+    def test_a_commit_whose_tree_is_gone_cannot_check(self):
+        # The commit's tree object gone: the commit and its branch read, not its packer (read
+        # before the clone) nor its files.
         commit = git(self.repo, "rev-parse", "HEAD")
         tree = git(self.repo, "rev-parse", "HEAD^{tree}")
         os.remove(os.path.join(self.repo, ".git", "objects", tree[:2], tree[2:]))
         done = self.verify_commit(commit)
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
         self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
-        self.assertIn("verify-release.sh: could not check out %s: " % commit, done.stderr)
+        self.assertIn("verify-release.sh: could not read cmake/release_zip.py of commit %s"
+                      % commit, done.stderr)
         self.assertFalse(os.path.exists(self.mark))
 
 
@@ -567,10 +909,22 @@ fi
 """
 
 
+# Stands for a program that the signing script runs: records its environment and its parent's
+# (the signing script's own), then runs the real program, the next on PATH.
+STAND_IN_SIGNING_TOOL = """#!/bin/sh
+{ echo "== ${0##*/} $1" && /usr/bin/tr '\\0' '\\n' </proc/$$/environ &&
+  echo "== the parent of ${0##*/}" && /usr/bin/tr '\\0' '\\n' </proc/$PPID/environ; } >>%(record)s
+PATH=${PATH#*:}
+export PATH
+exec "${0##*/}" "$@"
+"""
+
+
 class ReleaseScriptSeam(unittest.TestCase):
     """release.sh --sign, whole, its build stood in for (the Seam): the copy's install-deps.sh and
     a cmake first on PATH record their environment, and the build puts the release tree that
-    ctest built in place, so that release_sign.sh signs it for real. The copy sits in a folder
+    ctest built in place, so that release_sign.sh signs it for real, with openssl and
+    osslsigncode first on PATH recording theirs and the signing script's. The copy sits in a folder
     whose name holds a space, beside a file named like the part before it; release.sh is started
     in the folder of the certificate, named by a relative path."""
 
@@ -584,6 +938,10 @@ class ReleaseScriptSeam(unittest.TestCase):
             f.write(STAND_IN_CMAKE % {"record": shlex.quote(record), "tree": shlex.quote(TREE),
                                       "archive": shlex.quote(os.path.basename(ARCHIVE))})
         os.chmod(os.path.join(bin, "cmake"), 0o755)
+        for tool in ("openssl", "osslsigncode"):
+            with open(os.path.join(bin, tool), "w") as f:
+                f.write(STAND_IN_SIGNING_TOOL % {"record": shlex.quote(record)})
+            os.chmod(os.path.join(bin, tool), 0o755)
         copy = repository(os.path.join(SPACED["b"], "hashdrop"), {
             "scripts/release.sh": None, "cmake/release_sign.sh": None,
             "cmake/buildinfo.sh": None, "cmake/release_zip.py": None, ".gitignore": "build/\n",
@@ -597,7 +955,9 @@ class ReleaseScriptSeam(unittest.TestCase):
         for trace, command, extra in (
                 ("none", [release], {}),
                 ("bash -x", ["bash", "-x", release], {}),
-                ("SHELLOPTS=xtrace", [release], {"SHELLOPTS": "xtrace"})):
+                ("SHELLOPTS=xtrace", [release], {"SHELLOPTS": "xtrace"}),
+                ("bash -a", ["bash", "-a", release], {}),
+                ("SHELLOPTS=allexport", [release], {"SHELLOPTS": "allexport"})):
             with self.subTest(trace=trace):
                 if os.path.exists(record):
                     os.remove(record)
@@ -606,16 +966,19 @@ class ReleaseScriptSeam(unittest.TestCase):
                 self.assertIn("signed:       %s\n" % signed, done.stdout)
                 self.assertTrue(zipfile.is_zipfile(signed))
                 self.assertNotIn(PASSWORD, done.stdout + done.stderr)
-                if trace != "none":
+                if trace in ("bash -x", "SHELLOPTS=xtrace"):
                     self.assertIn("+ cmake --build --preset windows-release", done.stderr,
                                   "expected a traced run")
                 with open(record) as f:
                     environments = f.read()
                 self.assertEqual([l for l in environments.splitlines() if l.startswith("== ")],
-                                 ["== install-deps.sh", "== cmake --preset windows-release",
-                                  "== cmake --build --preset windows-release --target release"])
+                                 ["== openssl pkcs12", "== the parent of openssl",
+                                  "== install-deps.sh", "== cmake --preset windows-release",
+                                  "== cmake --build --preset windows-release --target release",
+                                  "== openssl pkcs12", "== the parent of openssl"]
+                                 + ["== osslsigncode sign", "== the parent of osslsigncode"] * 2)
                 self.assertFalse(PASSWORD in environments or "HASHDROP_SIGN_PASSWORD"
-                                 in environments, "expected no password in the build's environment")
+                                 in environments, "expected no password in any environment")
                 assert_neighbours_untouched(self)
 
     def test_traced_signing_step_shows_no_password(self):
