@@ -1,27 +1,39 @@
-// What hashfile --check reads that differs by platform: standard input, the path of a file
-// named in a list, and the errors that say that a file does not exist. POSIX half in
-// check_input_posix.cpp, Win32 half in check_input_win.cpp.
+// What hashfile --check reads, where it differs by platform: lists and listed files opened by
+// their names (UTF-8 in a list) and read in large pieces, standard input, and the English texts
+// of the errors, as md5sum words them. POSIX half in check_input_posix.cpp, Win32 half in
+// check_input_win.cpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "framework/cstring.h"
-#include "framework/exceptions.h"
 
-// Reads up to `count` bytes of standard input into `buffer`; returns how many, 0 at its end.
-// Raises CFileException, naming "standard input", when the read fails.
-unsigned ReadStandardInput(void* buffer, unsigned count);
+// An open file: a descriptor, or a Win32 handle.
+using InputFile = std::intptr_t;
 
-// The path that opens the file named `name` in a list: the list's bytes, UTF-8 whatever the
-// code page, relative to the current folder. On POSIX the bytes themselves; on Windows the
-// name as the same name on the command line would reach the file ("/" and "\" both
-// separate). Raises the invalid-path file error for a name that is not UTF-8 or that the code
-// page cannot hold, naming it as the code page shows it.
-CString PathFromListName(const char* name);
+// OpenInput's answer for a file that is not a regular file, when only those were asked for.
+constexpr int kNotRegular = -1;
+
+// Opens the file named `name` for reading. With `only_regular`, a file that is not a regular
+// file on disk (a FIFO, a device, a folder) is neither read nor waited for: kNotRegular, and
+// nothing is left open. Returns 0 with `*file` open, or the error's code for ErrorText.
+int OpenInput(const char* name, bool only_regular, InputFile* file);
+// Standard input, which is never closed.
+InputFile StandardInput();
+// Reads up to `size` bytes into `buffer`; `*count` is 0 at the end. Returns 0 or the error's
+// code.
+int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count);
+// Closes a file that OpenInput opened.
+void CloseInput(InputFile file);
+
+// The English text of the error `code`, as md5sum 9.1 words it in its messages ("No such file
+// or directory", "Permission denied", "Is a directory", ...).
+const char* ErrorText(int code);
+// Whether the error `code` says that there is no such file (--ignore-missing passes it over).
+bool IsMissingError(int code);
 
 // The listed `name` as the program writes its text: on Windows in the ANSI code page (the UTF-8
 // bytes themselves under the manifest's UTF-8; before Windows 10 version 1903, a character
-// that the code page cannot hold as "?"), as the reports name files; on POSIX the bytes.
+// that the code page cannot hold as "?"); on POSIX the bytes.
 CString ListNameForOutput(const char* name);
-
-// Whether `error` says that there is no such file: on Windows also where a folder on its path
-// does not exist, which the system tells apart (and which the kernel of POSIX does not).
-bool IsNoSuchFile(const CFileException& error);

@@ -1,6 +1,6 @@
 // The forms of a line of a digest list, byte for byte as md5sum 9.1 reads them, so that every
 // list it accepts, and only those, is accepted here.
-#include "filedigest/check_line.h"
+#include "hashfile/check_line.h"
 
 #include <cstring>
 

@@ -1,18 +1,17 @@
 // hashfile --check: each list read a line at a time, each named file's digest computed and
 // compared, the results and the summary written as md5sum --check writes them.
-#include "filedigest/check_list.h"
+#include "hashfile/check_list.h"
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "digest/md5.h"
-#include "filedigest/check_input.h"
-#include "filedigest/digest_queue.h"
-#include "filedigest/file_digest.h"
-#include "filedigest/line_reader.h"
-#include "filedigest/quoted_name.h"
 #include "framework/exceptions.h"
-#include "framework/file.h"
+#include "hashfile/check_input.h"
+#include "hashfile/line_reader.h"
+#include "hashfile/quoted_name.h"
 
 struct CheckRun::Counts {
   unsigned long long improper = 0;    // improperly formatted lines
@@ -24,47 +23,9 @@ struct CheckRun::Counts {
 
 namespace {
 
-// A list is opened as every file is: read only, others may read but not write it.
-constexpr unsigned kOpenFlags =
-    CFile::modeRead | CFile::shareDenyWrite | CFile::modeNoTruncate | CFile::typeBinary;
-
-unsigned ReadFromFile(void* file, void* buffer, unsigned count) {
-  return static_cast<CFile*>(file)->Read(buffer, count);
-}
-
-unsigned ReadFromStandardInput(void* /*source*/, void* buffer, unsigned count) {
-  return ReadStandardInput(buffer, count);
-}
-
-// The digest of what standard input holds up to its end: the file that a list names "-".
-Digest StandardInputDigest() {
-  Md5State state;
-  md5_begin(state);
-  unsigned char chunk[1024];
-  for (;;) {
-    const unsigned count = ReadStandardInput(chunk, sizeof chunk);
-    if (count == 0) break;
-    md5_add(state, chunk, static_cast<int32_t>(count));
-  }
-  Digest digest;
-  md5_end(state, digest.data());
-  return digest;
-}
-
-// The digest of the file that a list names `name`, on the path that opens it.
-Digest ListedFileDigest(const char* name) { return ComputeFileDigest(PathFromListName(name)); }
-
-// The digest of standard input, for the name "-" in a list.
-Digest StandardInputDigestOf(const char* /*name*/) { return StandardInputDigest(); }
-
-// Whether `error`, raised for the listed `name`, says that there is no such file. An empty
-// name is refused before any file is looked for, but there is no file of that name either.
-bool IsMissing(CException* error, const char* name) {
-  auto* file_error = dynamic_cast<CFileException*>(error);
-  if (file_error == nullptr) return false;
-  return IsNoSuchFile(*file_error) ||
-         (name[0] == '\0' && file_error->m_cause == FileErrorCause::BadPath);
-}
+// The reads of a listed file: md5sum reads 32 KiB; larger reads cost fewer system calls
+// (bench/hashfile_bench.sh measures them).
+constexpr std::size_t kReadBytes = 128 * 1024;
 
 // "<name>: <result>". A name with a line end in it would make two lines: then the line starts
 // with "\" and the name is written with md5sum's escapes.
@@ -109,59 +70,93 @@ void WriteListMessage(const char* list, const char* message) {
 
 }  // namespace
 
+int ListedFileDigest(const char* name, bool only_regular, Digest* digest) {
+  const bool standard_input = std::strcmp(name, "-") == 0;
+  if (standard_input && only_regular) return kNotRegular;
+  // Each thread's reads in one buffer, allocated once.
+  thread_local std::unique_ptr<unsigned char[]> buffer;
+  if (buffer == nullptr) {
+    buffer.reset(new (std::nothrow) unsigned char[kReadBytes]);
+    if (buffer == nullptr) return ENOMEM;
+  }
+  InputFile file = StandardInput();
+  if (!standard_input) {
+    const int error = OpenInput(name, only_regular, &file);
+    if (error != 0) return error;
+  }
+  Md5State state;
+  md5_begin(state);
+  int error;
+  for (;;) {
+    std::size_t count = 0;
+    error = ReadInput(file, buffer.get(), kReadBytes, &count);
+    if (error != 0 || count == 0) break;
+    md5_add(state, buffer.get(), static_cast<int32_t>(count));
+  }
+  if (!standard_input) CloseInput(file);
+  if (error == 0) md5_end(state, digest->data());
+  return error;
+}
+
 void CheckRun::CheckList(const char* path) {
   const bool from_standard_input = std::strcmp(path, "-") == 0;
+  const char* list = from_standard_input ? "standard input" : path;
   try {
     try {
-      if (from_standard_input) {
-        LineReader reader(ReadFromStandardInput, nullptr);
-        CheckLines(&reader, "standard input", true);
-      } else {
-        CFile file;
-        CFileException error(FileErrorCause::None, 0, nullptr);
-        if (!file.Open(path, kOpenFlags, &error)) {
-          AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
+      InputFile file = StandardInput();
+      if (!from_standard_input) {
+        const int error = OpenInput(path, false, &file);
+        if (error != 0) {
+          CString text(": ");
+          text += ErrorText(error);
+          WriteListMessage(list, text);
+          m_run->Fail();
+          return;
         }
-        LineReader reader(ReadFromFile, &file);
-        CheckLines(&reader, path, false);
       }
+      struct Closer {
+        InputFile file;
+        bool close;
+        ~Closer() {
+          if (close) CloseInput(file);
+        }
+      } closer{file, !from_standard_input};
+      LineReader reader(file);
+      CheckLines(&reader, list, from_standard_input);
     } catch (const std::bad_alloc&) {
       AfxThrowMemoryException();
     }
   } catch (CException* error) {
-    // A list that cannot be opened or read to its end fails, without a summary.
+    // Memory running out: the list fails without a summary.
     m_run->Report(error);
   }
 }
 
 void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standard_input) {
   Counts counts;
-  // Files are read two at a time (a small file costs more in the system calls of its reads
-  // than in its digest), and their results written in list order.
-  DigestQueue pending(ListedFileDigest, 2);
   try {
-    ReadLines(reader, list, from_standard_input, &pending, &counts);
-  } catch (CException* error) {
+    ReadLines(reader, list, from_standard_input, &counts);
+  } catch (CException*) {
     // What was listed before the failure is written before its report, as each file is read.
-    try {
-      while (!pending.IsEmpty()) RecordOldest(&pending, &counts);
-    } catch (CException*) {
-      error->Delete();  // failing first in list order, this one is reported in its place
-      throw;
-    }
+    while (!m_pending.IsEmpty()) RecordOldest(&counts);
     throw;
   }
-  while (!pending.IsEmpty()) RecordOldest(&pending, &counts);
+  while (!m_pending.IsEmpty()) RecordOldest(&counts);
+  if (reader->Error() != 0) {
+    // A list that cannot be read to its end fails without a summary, as md5sum words it.
+    WriteListMessage(list, ": read error");
+    m_run->Fail();
+    return;
+  }
   Summarise(list, counts);
 }
 
 void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standard_input,
-                         DigestQueue* pending, Counts* counts) {
+                         Counts* counts) {
   unsigned long long number = 0;
   char* line;
   std::size_t length;
-  bool cut;
-  while (reader->Next(&line, &length, &cut)) {
+  while (reader->Next(&line, &length)) {
     ++number;
     // The byte order mark that Windows editors and PowerShell write before the first line.
     if (number == 1 && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
@@ -169,13 +164,7 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
       length -= 3;
     }
     ::CheckEntry entry;
-    CheckLineKind kind;
-    if (cut) {
-      // Only its start was kept: it names no file that could be opened, and no other file.
-      kind = line[0] == '#' ? CheckLineKind::kSkipped : CheckLineKind::kImproper;
-    } else {
-      kind = ParseCheckLine(line, length, &m_forms, &entry);
-    }
+    CheckLineKind kind = ParseCheckLine(line, length, &m_forms, &entry);
     // Standard input cannot be both the list and a file in it.
     if (kind == CheckLineKind::kEntry && from_standard_input && std::strcmp(entry.name, "-") == 0) {
       kind = CheckLineKind::kImproper;
@@ -185,7 +174,7 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
       ++counts->improper;
       if (m_options.reporting == CheckReporting::kWarn) {
         // After the results of the lines before it.
-        while (!pending->IsEmpty()) RecordOldest(pending, counts);
+        while (!m_pending.IsEmpty()) RecordOldest(counts);
         CString text;
         text.Format(": %llu: improperly formatted MD5 checksum line", number);
         WriteListMessage(list, text);
@@ -193,33 +182,26 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
       continue;
     }
     counts->properly_formatted = true;
-    if (std::strcmp(entry.name, "-") == 0) {
-      // Standard input is read here, once the files listed before it are done.
-      while (!pending->IsEmpty()) RecordOldest(pending, counts);
-      Digest digest{};
-      CException* error = ComputeCatching(StandardInputDigestOf, entry.name, &digest);
-      Record(entry.name, entry.digest, digest, error, counts);
-      continue;
-    }
-    if (pending->IsFull()) RecordOldest(pending, counts);
-    pending->Add(entry.name, entry.digest);
+    if (m_pending.IsFull()) RecordOldest(counts);
+    m_pending.Add(entry.name, entry.digest);
   }
 }
 
-void CheckRun::RecordOldest(DigestQueue* pending, Counts* counts) {
-  DigestQueue::Item& item = pending->TakeOldest();
+void CheckRun::RecordOldest(Counts* counts) {
+  DigestQueue::Item& item = m_pending.TakeOldest();
   Record(item.name, item.listed, item.computed, item.error, counts);
 }
 
-void CheckRun::Record(const char* name, const Digest& listed, const Digest& computed,
-                      CException* error, Counts* counts) {
-  const bool read = error == nullptr;
+void CheckRun::Record(const char* name, const Digest& listed, const Digest& computed, int error,
+                      Counts* counts) {
+  const bool read = error == 0;
   if (!read) {
-    if (m_options.ignore_missing && IsMissing(error, name)) {
-      error->Delete();
-      return;
-    }
-    m_run->Report(error);
+    if (m_options.ignore_missing && IsMissingError(error)) return;
+    CString text("hashfile: ");
+    text += QuotedName(ListNameForOutput(name));
+    text += ": ";
+    text += ErrorText(error);
+    WriteErrorLine(text);
   }
 
   const bool status_only = m_options.reporting == CheckReporting::kStatus;

@@ -1,9 +1,10 @@
-// hashfile --check: the files named in lists of digests checked, with md5sum --check's output
-// and options (hashfile in md5sum's place in its messages).
+// hashfile --check: the files named in lists of digests checked, with md5sum --check's output,
+// messages, options and exit status (hashfile in md5sum's place in its messages).
 #pragma once
 
-#include "filedigest/check_line.h"
-#include "filedigest/hashfile.h"
+#include "hashfile/check_line.h"
+#include "hashfile/digest_queue.h"
+#include "hashfile/hashfile.h"
 
 // What is written of a check, as md5sum's --quiet, --status and --warn choose it (the last
 // given wins).
@@ -20,29 +21,33 @@ struct CheckOptions {
   bool ignore_missing = false;  // a file that does not exist is passed over
 };
 
-// One run of hashfile --check over its lists. Its output goes through `run`, whose status
-// becomes 1 for every list that fails.
+// Computes the digest of the file that a list names `name` in large reads: standard input for
+// "-". See ListedDigestFunction.
+int ListedFileDigest(const char* name, bool only_regular, Digest* digest);
+
+// One run of hashfile --check over its lists, on worker threads started once for the run. Its
+// output goes through `run`, whose status becomes 1 for every list that fails.
 class CheckRun {
  public:
-  CheckRun(HashfileRun* run, const CheckOptions& options) : m_run(run), m_options(options) {}
+  CheckRun(HashfileRun* run, const CheckOptions& options)
+      : m_run(run), m_options(options), m_pending(ListedFileDigest, 2) {}
 
-  // Checks every file named in the list at `path` (narrow, in the ANSI code page), or in
-  // standard input for "-", and writes the summary of the list.
+  // Checks every file named in the list at `path` (UTF-8), or in standard input for "-", and
+  // writes the summary of the list.
   void CheckList(const char* path);
 
  private:
   struct Counts;
-  // Reads the list from `reader`'s source, named `list` in messages, and writes every result.
+  // Reads the list from `reader`, named `list` in messages, and writes every result.
   void CheckLines(class LineReader* reader, const char* list, bool from_standard_input);
-  // Reads the list's lines, queueing each listed file in `pending` and writing the results that
-  // are due; the results still pending are left there.
+  // Reads the list's lines, queueing each listed file and writing the results that are due.
   void ReadLines(class LineReader* reader, const char* list, bool from_standard_input,
-                 class DigestQueue* pending, Counts* counts);
+                 Counts* counts);
   // Waits for the oldest pending file and records its result.
-  void RecordOldest(class DigestQueue* pending, Counts* counts);
+  void RecordOldest(Counts* counts);
   // Records the result of the file listed as `name` with the digest `listed`: `computed`, or
-  // `error` (reported and deleted here) when it could not be read. `counts` takes it.
-  void Record(const char* name, const Digest& listed, const Digest& computed, CException* error,
+  // the error `error` when it could not be read. `counts` takes it.
+  void Record(const char* name, const Digest& listed, const Digest& computed, int error,
               Counts* counts);
   // The end of a list's lines: its summary, and whether it passed.
   void Summarise(const char* list, const Counts& counts);
@@ -50,4 +55,5 @@ class CheckRun {
   HashfileRun* m_run;
   CheckOptions m_options;
   CheckLineForms m_forms;  // for the whole run, as md5sum decides them
+  DigestQueue m_pending;   // the listed files being read
 };

@@ -1,23 +1,11 @@
-// The digests of a list's files on worker threads, taken back in list order. What a worker
-// raises is caught there and carried, as a pointer, to the thread that takes the result.
-#include "filedigest/digest_queue.h"
+// The digests of a list's files on worker threads, taken back in list order. The taker is woken
+// as soon as the oldest file is done: its result is written at once.
+#include "hashfile/digest_queue.h"
 
-#include <algorithm>
 #include <new>
 #include <system_error>
 
-CException* ComputeCatching(ListedDigestFunction compute, const char* name, Digest* digest) {
-  try {
-    try {
-      *digest = compute(name);
-      return nullptr;
-    } catch (const std::bad_alloc&) {
-      AfxThrowMemoryException();
-    }
-  } catch (CException* error) {
-    return error;
-  }
-}
+#include "hashfile/check_input.h"
 
 DigestQueue::DigestQueue(ListedDigestFunction compute, unsigned workers) : m_compute(compute) {
   while (m_started < workers && m_started < m_workers.size()) {
@@ -40,11 +28,6 @@ DigestQueue::~DigestQueue() {
   }
   m_queued.notify_all();
   for (unsigned i = 0; i < m_started; ++i) m_workers[i].join();
-  for (; m_head != m_tail; ++m_head) {
-    Item& item = m_items[m_head % kInFlight];
-    if (item.error != nullptr) item.error->Delete();
-    item.error = nullptr;
-  }
 }
 
 void DigestQueue::Add(const char* name, const Digest& listed) {
@@ -52,7 +35,7 @@ void DigestQueue::Add(const char* name, const Digest& listed) {
   Item& item = m_items[m_tail % kInFlight];
   item.name = name;
   item.listed = listed;
-  item.error = nullptr;
+  item.error = 0;
   item.done = false;
   bool idle;
   {
@@ -66,27 +49,20 @@ void DigestQueue::Add(const char* name, const Digest& listed) {
 DigestQueue::Item& DigestQueue::TakeOldest() {
   Item& item = m_items[m_head % kInFlight];
   if (m_started == 0) {
-    item.error = ComputeCatching(m_compute, item.name, &item.computed);
+    item.error = m_compute(item.name, false, &item.computed);
     item.done = true;
   }
-  std::unique_lock<std::mutex> hold(m_lock);
-  if (!item.done) {
-    // Woken once half the queue is done rather than for each file: each wake costs the
-    // system calls of a small file.
-    m_wakeAt = std::min(m_head + kInFlight / 2, m_tail);
-    m_waiting = true;
-    m_computed.wait(hold, [this] { return DoneUpTo(m_wakeAt); });
-    m_waiting = false;
+  {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!item.done) {
+      m_waiting = true;
+      m_computed.wait(hold, [&item] { return item.done; });
+      m_waiting = false;
+    }
+    ++m_head;
   }
-  ++m_head;
+  if (item.error == kNotRegular) item.error = m_compute(item.name, false, &item.computed);
   return item;
-}
-
-bool DigestQueue::DoneUpTo(std::size_t end) const {
-  for (std::size_t n = m_head; n != end; ++n) {
-    if (!m_items[n % kInFlight].done) return false;
-  }
-  return true;
 }
 
 void DigestQueue::Work() {
@@ -98,12 +74,12 @@ void DigestQueue::Work() {
       --m_idle;
     }
     if (m_stopping) return;  // nobody waits for the files not started
-    Item& item = m_items[m_next % kInFlight];
-    ++m_next;
+    const std::size_t number = m_next++;
+    Item& item = m_items[number % kInFlight];
     hold.unlock();
-    item.error = ComputeCatching(m_compute, item.name, &item.computed);
+    item.error = m_compute(item.name, true, &item.computed);
     hold.lock();
     item.done = true;
-    if (m_waiting && DoneUpTo(m_wakeAt)) m_computed.notify_one();
+    if (m_waiting && number == m_head) m_computed.notify_one();
   }
 }

@@ -1,5 +1,5 @@
-// The digests of a list's files computed on worker threads, a fixed number at a time, and
-// taken back in the order in which the files were listed.
+// The digests of listed files computed on worker threads, a fixed number ahead, and taken back
+// in the order in which the files were listed. The workers are started once for a run.
 #pragma once
 
 #include <array>
@@ -10,15 +10,11 @@
 
 #include "filedigest/file_digest.h"
 #include "framework/cstring.h"
-#include "framework/exceptions.h"
 
-// Computes the digest of the file that a list names `name`; raises CException* (or
-// std::bad_alloc) when it cannot.
-using ListedDigestFunction = Digest (*)(const char* name);
-
-// Runs `compute` on `name` into `*digest`. Returns what it raised, std::bad_alloc as the
-// CMemoryException, for the caller to report and delete; null when the digest was computed.
-CException* ComputeCatching(ListedDigestFunction compute, const char* name, Digest* digest);
+// Computes the digest of the file that a list names `name` into `*digest`; returns 0, or the
+// error's code. With `only_regular`, a file that is not a regular file is left alone and
+// kNotRegular returned (see check_input.h). Must not raise.
+using ListedDigestFunction = int (*)(const char* name, bool only_regular, Digest* digest);
 
 class DigestQueue {
  public:
@@ -31,14 +27,15 @@ class DigestQueue {
     CString name;
     Digest listed;
     Digest computed;
-    CException* error = nullptr;  // owned by whoever takes the item
+    int error = 0;
     bool done = false;
   };
 
-  // Starts `workers` threads (two at most) that run `compute`. With none (or none that could
-  // be started), each digest is computed on the calling thread when it is taken.
+  // Starts `workers` threads (two at most) that run `compute` on regular files. With none (or
+  // none that could be started), each digest is computed on the calling thread when it is
+  // taken.
   DigestQueue(ListedDigestFunction compute, unsigned workers);
-  // Waits for the files in hand and stops the workers; deletes the errors never taken.
+  // Waits for the files in hand and stops the workers.
   ~DigestQueue();
   DigestQueue(const DigestQueue&) = delete;
   DigestQueue& operator=(const DigestQueue&) = delete;
@@ -51,14 +48,14 @@ class DigestQueue {
   void Add(const char* name, const Digest& listed);
 
   // Waits for the oldest file's result and takes it out of the queue; the item stays valid
-  // until the next Add, and its error is the caller's. Not when empty.
+  // until the next Add. A file that is not a regular file is read here, on the calling thread:
+  // in its turn, after every file listed before it, and never by two threads at once. Not
+  // when empty.
   Item& TakeOldest();
 
  private:
   // A worker: computes the queued files in their order until the queue is destroyed.
   void Work();
-  // Whether every item from the oldest up to number `end` (not included) is done.
-  bool DoneUpTo(std::size_t end) const;
 
   ListedDigestFunction m_compute;
   std::array<Item, kInFlight> m_items;  // item number n is at n % kInFlight
@@ -68,11 +65,10 @@ class DigestQueue {
   std::size_t m_tail = 0;
   bool m_stopping = false;
   unsigned m_idle = 0;     // workers waiting for a file
-  bool m_waiting = false;  // the taker waits for the items up to m_wakeAt
-  std::size_t m_wakeAt = 0;
+  bool m_waiting = false;  // the taker waits for the oldest item
   std::mutex m_lock;                   // guards the numbers, the flags above and each item's `done`
   std::condition_variable m_queued;    // a file was added, or the queue is stopping
-  std::condition_variable m_computed;  // the files up to m_wakeAt are done
+  std::condition_variable m_computed;  // the oldest item is done
   std::array<std::thread, 2> m_workers;
   unsigned m_started = 0;
 };

@@ -1,5 +1,5 @@
 // hashfile's work: the digest of each path, the reports of failures, the exit status.
-#include "filedigest/hashfile.h"
+#include "hashfile/hashfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,19 +45,14 @@ int HashfileRun::Finish() {
   if (!FlushOutputLines() && m_writeError == 0) m_writeError = errno;
   if (std::fclose(stdout) != 0 && m_writeError == 0) m_writeError = errno;
   if (m_writeError != 0) {
+    // md5sum's words: its reason only where the descriptor itself was bad (closed); a device
+    // or pipe that failed a write is "write error" alone.
     char text[256];
-    std::snprintf(text, sizeof text, "hashfile: the digests could not be written: %s",
-                  std::strerror(m_writeError));
+    std::snprintf(text, sizeof text, "hashfile: write error%s%s",
+                  m_writeError == EBADF ? ": " : "",
+                  m_writeError == EBADF ? std::strerror(m_writeError) : "");
     WriteErrorLine(text);
     m_status = 1;
   }
   return m_status;
-}
-
-int HashfileUsage() {
-  WriteErrorLine("usage: hashfile PATH...");
-  WriteErrorLine(
-      "       hashfile --check [--quiet | --status | --warn] [--strict] [--ignore-missing] "
-      "LIST...");
-  return 2;
 }

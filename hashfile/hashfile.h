@@ -1,5 +1,5 @@
-// hashfile PATH...: the file digest from the command line, for scripts and benchmarks. The
-// work is here and in hashfile.cpp; the entry point and the writing of lines, which differ by
+// hashfile PATH...: the file digest from the command line, for scripts and benchmarks, through
+// the dialog's own routine (ComputeFileDigest). The work is here and in hashfile.cpp; the entry point and the writing of lines, which differ by
 // platform, in hashfile_posix.cpp and hashfile_win.cpp.
 #pragma once
 
@@ -25,9 +25,6 @@ class HashfileRun {
   int m_status = 0;
   int m_writeError = 0;  // the first failed write's errno
 };
-
-// The usage text on standard error; the exit status for a usage error (2).
-int HashfileUsage();
 
 // Writes `text` and a line end to standard output or standard error. A console gets the text as
 // characters (UTF-16), whatever its own code page; a file or a pipe gets the narrow bytes.

@@ -1,20 +1,38 @@
 // hashfile's entry point and its lines on POSIX: the arguments and the output are bytes.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "filedigest/check_list.h"
-#include "filedigest/hashfile.h"
-#include "filedigest/hashfile_options.h"
-#include "filedigest/write_line_posix.h"
+#include "hashfile/check_list.h"
+#include "hashfile/hashfile.h"
+#include "hashfile/hashfile_options.h"
+#include "hashfile/write_line_posix.h"
 
 namespace {
 
-// Standard output's lines, gathered and written a buffer at a time: a list of small files
-// would otherwise cost a system call a line.
-char g_output[8192];
+// Standard output's lines, gathered and written a buffer at a time as the C library does for
+// md5sum: to a terminal each line at once, to a file or a pipe a block of its size (a list of
+// small files would otherwise cost a system call a line).
+char g_output[64 * 1024];
 std::size_t g_outputLength = 0;
+std::size_t g_outputBlock = 0;  // bytes gathered before a write; 0 until standard output is seen
+
+std::size_t OutputBlock() {
+  if (g_outputBlock == 0) {
+    struct stat status;
+    if (::isatty(STDOUT_FILENO)) {
+      g_outputBlock = 1;
+    } else if (::fstat(STDOUT_FILENO, &status) == 0 && status.st_blksize > 0) {
+      g_outputBlock = std::min(static_cast<std::size_t>(status.st_blksize), sizeof g_output);
+    } else {
+      g_outputBlock = 8192;
+    }
+  }
+  return g_outputBlock;
+}
 int g_outputError = 0;  // the errno of a write of the buffer that failed, until it is told
 
 // Writes the gathered lines and empties the buffer; a failure is kept to be told.
@@ -38,11 +56,13 @@ bool FlushOutputLines() {
 
 bool WriteOutputLine(const char* text) {
   const std::size_t length = std::strlen(text);
-  if (g_outputLength + length + 1 > sizeof g_output && !FlushOutputLines()) return false;
-  if (length + 1 > sizeof g_output) return WriteLine(STDOUT_FILENO, text);
+  const std::size_t block = OutputBlock();
+  if (g_outputLength + length + 1 > block && !FlushOutputLines()) return false;
+  if (length + 1 > block) return WriteLine(STDOUT_FILENO, text);
   std::memcpy(g_output + g_outputLength, text, length);
   g_output[g_outputLength + length] = '\n';
   g_outputLength += length + 1;
+  if (g_outputLength == block) return FlushOutputLines();
   return true;
 }
 
@@ -54,14 +74,20 @@ bool WriteErrorLine(const char* text) {
 }
 
 int main(int argc, char** argv) {
-  const HashfileOptions options = ReadHashfileOptions(argc, argv);
-  if (const int status = HashfileUsageError(options, argc)) return status;
+  HashfileOptions options;
+  const int status = ReadHashfileOptions(argc, argv, &options);
   HashfileRun run;
+  if (status >= 0) {
+    // Help, the version or a usage error: written, and flushed as every output is.
+    const int finish = run.Finish();
+    return status != 0 ? status : finish;
+  }
   if (options.check) {
     CheckRun check(&run, options.check_options);
-    for (int i = options.first_path; i < argc; ++i) check.CheckList(argv[i]);
+    if (options.paths.empty()) check.CheckList("-");
+    for (int i : options.paths) check.CheckList(argv[i]);
   } else {
-    for (int i = options.first_path; i < argc; ++i) run.Hash(argv[i]);
+    for (int i : options.paths) run.Hash(argv[i]);
   }
   return run.Finish();
 }

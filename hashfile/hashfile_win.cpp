@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <string>
+#include <vector>
 
-#include "filedigest/check_list.h"
-#include "filedigest/hashfile.h"
-#include "filedigest/hashfile_options.h"
+#include "hashfile/check_list.h"
+#include "hashfile/hashfile.h"
+#include "hashfile/hashfile_options.h"
 #include "framework/code_page_win.h"
 #include "framework/dll_search_win.h"
 #include "framework/narrow_path_win.h"
@@ -61,18 +63,32 @@ bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.
   AfxRestrictDllSearch();
-  const HashfileOptions options = ReadHashfileOptions(argc, argv);
-  if (const int status = HashfileUsageError(options, argc)) return status;
+  // The options are read from the UTF-8 form of the arguments; a list is named in UTF-8 as its
+  // lines name files, a path for the dialog's routine in the code page.
+  std::vector<std::string> utf8(static_cast<std::size_t>(argc));
+  std::vector<const char*> narrow(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    utf8[i].resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 1);
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8[i].data(), bytes, nullptr, nullptr);
+    narrow[i] = utf8[i].c_str();
+  }
+  HashfileOptions options;
+  const int status = ReadHashfileOptions(argc, narrow.data(), &options);
   HashfileRun run;
-  CheckRun check(&run, options.check_options);
-  for (int i = options.first_path; i < argc; ++i) {
+  if (status >= 0) {
+    const int finish = run.Finish();
+    return status != 0 ? status : finish;
+  }
+  if (options.check) {
+    CheckRun check(&run, options.check_options);
+    if (options.paths.empty()) check.CheckList("-");
+    for (int i : options.paths) check.CheckList(narrow[i]);
+    return run.Finish();
+  }
+  for (int i : options.paths) {
     try {
-      const CString path = NarrowPathFromWide(argv[i], std::wcslen(argv[i]));
-      if (options.check) {
-        check.CheckList(path);
-      } else {
-        run.Hash(path);
-      }
+      run.Hash(NarrowPathFromWide(argv[i], std::wcslen(argv[i])));
     } catch (CException* error) {
       run.Report(error);  // a name the code page cannot hold, or no memory for its narrow form
     }

@@ -1,20 +1,31 @@
-// Shell quoting for names in messages: the bare name, double quotes for a name whose only
-// special character is "'", single quotes otherwise, and $'...' for bytes that do not print.
-#include "filedigest/quoted_name.h"
+// Shell quoting for names in messages: the bare name; double quotes for a name with a "'" whose
+// every character reads the same there; single quotes otherwise, with each run of bytes that do
+// not print as one $'...' ("\t" as named escapes, others in octal), and a ":" quoted too.
+#include "hashfile/quoted_name.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
+struct Range {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
+constexpr Range kPrintable[] = {
+#include "hashfile/printable_ranges.inc"
+};
+
 // Bytes of the character that starts at `text` (up to `left` bytes), or 0 when it is not a
-// printable UTF-8 character: a control, a C1 control, or no valid UTF-8.
+// printable character: a control, an unassigned or other unprintable code point, or no valid
+// UTF-8 (each of whose bytes is then escaped alone).
 std::size_t PrintableLength(const unsigned char* text, std::size_t left) {
   const unsigned char lead = text[0];
-  if (lead < 0x20 || lead == 0x7f) return 0;
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7f ? 1 : 0;
   std::size_t length;
-  unsigned value;
+  std::uint32_t value;
   if (lead >= 0xc2 && lead <= 0xdf) {
     length = 2;
     value = lead & 0x1f;
@@ -32,26 +43,27 @@ std::size_t PrintableLength(const unsigned char* text, std::size_t left) {
     if ((text[i] & 0xc0) != 0x80) return 0;
     value = value << 6 | (text[i] & 0x3f);
   }
-  const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (value < smallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) {
     return 0;
   }
-  if (value <= 0x9f) return 0;  // C1 controls
-  return length;
+  return IsPrintableCodePoint(value) ? length : 0;
 }
 
-// A character that a shell takes literally anywhere in a word.
-bool IsPlain(char c, bool first) {
+// A character that a shell takes literally where it stands in `name` (of `length` bytes).
+bool IsPlain(char c, std::size_t at, std::size_t length) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  if (c == '#' || c == '~') return !first;
-  return std::strchr("%+,-./@]_{}", c) != nullptr;
+  if (c == '#' || c == '~') return at != 0;
+  if (c == '{' || c == '}') return length != 1;  // alone, a brace is special
+  return std::strchr("%+,-./@]_", c) != nullptr;
 }
 
-// A character that reads the same inside double quotes, so that it can keep a "'" company.
-bool FitsDoubleQuotes(char c, bool first) {
-  if (c == '{' || c == '}') return false;
-  if (c == '#' || c == '~') return first;
-  return IsPlain(c, first) || c == ' ' || c == ':' || c == '\'';
+// A character that reads the same inside double quotes as in a shell word, so that a name with
+// a "'" can be written there.
+bool FitsDoubleQuotes(char c, std::size_t at, std::size_t length) {
+  if (c == '{' || c == '}') return length == 1;
+  if (c == '#' || c == '~') return at == 0;
+  return IsPlain(c, at, length) || c == ' ' || c == ':' || c == '\'';
 }
 
 void AppendEscaped(CString* text, unsigned char byte) {
@@ -67,6 +79,15 @@ void AppendEscaped(CString* text, unsigned char byte) {
 
 }  // namespace
 
+bool IsPrintableCodePoint(std::uint32_t code) {
+  const Range* end = kPrintable + sizeof kPrintable / sizeof kPrintable[0];
+  const Range* found =
+      std::upper_bound(kPrintable, end, code, [](std::uint32_t c, const Range& r) {
+        return c < r.first;
+      });
+  return found != kPrintable && code <= (found - 1)->last;
+}
+
 CString QuotedName(const char* name) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(name);
   const std::size_t length = std::strlen(name);
@@ -74,47 +95,56 @@ CString QuotedName(const char* name) {
 
   bool plain = true;
   bool double_quotes = true;
-  bool printable = true;
+  bool ends_unprintable = false;
   for (std::size_t i = 0; i < length;) {
     const std::size_t size = PrintableLength(bytes + i, length - i);
+    ends_unprintable = size == 0;
     if (size == 0) {
-      printable = false;
-      double_quotes = false;
       plain = false;
+      double_quotes = false;
       ++i;
       continue;
     }
     if (size == 1) {
-      plain = plain && IsPlain(name[i], i == 0);
-      double_quotes = double_quotes && FitsDoubleQuotes(name[i], i == 0);
+      plain = plain && IsPlain(name[i], i, length);
+      double_quotes = double_quotes && FitsDoubleQuotes(name[i], i, length);
     }
     i += size;
   }
   if (plain) return CString(name);
-  if (double_quotes && std::strchr(name, '\'') != nullptr) {
+  const bool has_quote = std::strchr(name, '\'') != nullptr;
+  if (double_quotes && has_quote) {
     CString text("\"");
     text += name;
     text += '"';
     return text;
   }
 
-  // Single quotes; a "'" closes them, is escaped and opens them again, and so does every byte
-  // that does not print, written as $'\ooo'.
+  // Single quotes. A "'" closes them, is escaped and opens them again; a run of bytes that do
+  // not print closes them and is one $'...', reopened before the next character that prints.
+  // md5sum writes a name with a "'" twice, the first time only to measure it, and the second
+  // starts in the state that the first ended in: after a last byte that does not print, as if
+  // a $'...' were open before the first character: '' before a printing one, and no $'
+  // before a byte that does not print.
   CString text("'");
+  bool escaping = has_quote && ends_unprintable;
   for (std::size_t i = 0; i < length;) {
-    const std::size_t size = printable ? 1 : PrintableLength(bytes + i, length - i);
+    const std::size_t size = PrintableLength(bytes + i, length - i);
     if (size == 0) {
-      text += "'$'";
+      if (!escaping) text += "'$'";
+      escaping = true;
       AppendEscaped(&text, bytes[i]);
-      text += "''";
       ++i;
-    } else if (name[i] == '\'') {
-      text += "'\\''";
-      ++i;
-    } else {
-      for (std::size_t k = 0; k < size; ++k) text += name[i + k];
-      i += size;
+      continue;
     }
+    if (name[i] == '\'') {
+      text += "'\\''";
+    } else {
+      if (escaping) text += "''";
+      for (std::size_t k = 0; k < size; ++k) text += name[i + k];
+    }
+    escaping = false;
+    i += size;
   }
   text += '\'';
   return text;

@@ -1,5 +1,5 @@
 // A line written whole over writev, resumed after short writes, signals and full pipes.
-#include "filedigest/write_line_posix.h"
+#include "hashfile/write_line_posix.h"
 
 #include <poll.h>
 

@@ -1,6 +1,6 @@
 // ParseCheckLine over a table of lines in every form md5sum --check reads, and in forms it
 // refuses; what each case expects was seen from md5sum 9.1 on the same line.
-#include "filedigest/check_line.h"
+#include "hashfile/check_line.h"
 
 #include <gtest/gtest.h>
 

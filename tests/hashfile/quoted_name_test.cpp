@@ -1,5 +1,5 @@
 // QuotedName against the quoting that md5sum 9.1 gives the same names in its messages.
-#include "filedigest/quoted_name.h"
+#include "hashfile/quoted_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // hashfile's line writer over a writer that takes a few bytes a call, and fails once with EINTR
 // and once with EAGAIN: what no real descriptor does on demand, so through the writev seam.
-#include "filedigest/write_line_posix.h"
+#include "hashfile/write_line_posix.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

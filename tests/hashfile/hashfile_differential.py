@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""hashfile --check against md5sum --check on generated inputs: random lists (every line form,
+blanks and tabs around the tagged form's "=", escapes, CR, comments, long lines), random names
+(control bytes, invalid UTF-8, braces, U+2028, unassigned code points, quotes, colons) and
+random command lines from a grammar of md5sum's options (bundled, abbreviated, ambiguous,
+misspelt, after the lists, after "--", the list on standard input). Standard output, standard
+error (with hashfile in md5sum's place) and the exit status must be the same, byte for byte.
+Then a terminal through a pseudo-terminal: a result shows before the next file is read.
+Usage: hashfile_differential.py HASHFILE [CASES] [SEED]"""
+import os
+import pty
+import random
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+ENV.pop("POSIXLY_CORRECT", None)
+
+
+def name_piece(rng):
+    """One piece of a generated name: a character a shell takes literally, or one that it does
+    not, or bytes that do not print."""
+    return rng.choice([
+        b"a", b"Z", b"0", b".", b"-", b"_", b"@", b"%", b"+", b",", b"]", b"/x",
+        b"{", b"}", b"#", b"~", b" ", b"'", b'"', b"$", b"!", b"?", b"*", b":", b"=", b"\\",
+        b"\t", b"\x01", b"\x1b", b"\x7f", b"\r", b"\n",
+        b"\xff", b"\xc3", b"\xc3\xa9", b"\xe2\x80\xa8", b"\xe2\x80\xa9", b"\xcd\xb8",
+        b"\xe2\x80\x8b", b"\xef\xbb\xbf", b"\xf0\x9f\x98\x80", b"\xed\xa0\x80", b"\xc0\xaf",
+        b"\xf4\x90\x80\x80", b"\xc2\x80", b"\xc2\xa0", b"\xf3\xa0\x80\x81",
+    ])
+
+
+def random_name(rng):
+    if rng.random() < 0.05:
+        return rng.choice([b"{", b"}", b"-", b"'", b"#", b"~", b"{}", b"a b"])
+    return b"".join(name_piece(rng) for _ in range(rng.randint(1, 6)))
+
+
+def escaped(name):
+    return name.replace(b"\\", b"\\\\").replace(b"\n", b"\\n").replace(b"\r", b"\\r")
+
+
+def random_line(rng, files, digests):
+    """A line of a list, in one of md5sum's forms or broken on purpose."""
+    kind = rng.random()
+    if kind < 0.4 and files:
+        name = rng.choice(files)
+    else:
+        name = random_name(rng)
+    digest = digests.get(name, b"%032x" % rng.getrandbits(128))
+    if rng.random() < 0.15:
+        digest = b"%032x" % rng.getrandbits(128)
+    if rng.random() < 0.2:
+        digest = digest.upper()
+    needs_escape = b"\n" in name or b"\\" in name or b"\r" in name
+    esc = b"\\" if needs_escape else b""
+    shown = escaped(name) if needs_escape else name
+    if b"\n" in name and not needs_escape:
+        shown = name
+    form = rng.randrange(12)
+    if form == 0:
+        line = esc + digest + b"  " + shown
+    elif form == 1:
+        line = esc + digest + b" *" + shown
+    elif form == 2:
+        line = esc + digest + b" " + shown
+    elif form == 3:
+        blanks = rng.choice([b" = ", b"  = ", b"\t= ", b"=", b" =\t", b" =  "])
+        line = esc + b"MD5 (" + shown + b")" + blanks + digest
+    elif form == 4:
+        line = rng.choice([b"MD5\t(", b"MD5(", b"MD5  (", b" MD5 (", b"\tMD5 ("]) + shown + \
+            b") = " + digest
+    elif form == 5:
+        line = b"#" + shown
+    elif form == 6:
+        line = b""
+    elif form == 7:
+        line = digest[:rng.randint(0, 33)] + b"  " + shown
+    elif form == 8:
+        line = b"x" * rng.randint(1, 200000) if rng.random() < 0.3 else b"garbage " + shown
+    elif form == 9:
+        line = digest + b"  " + b"n" * rng.choice([300, 5000, 70000])
+    elif form == 10:
+        line = rng.choice([b" ", b"\t"]) + digest + b"  " + shown
+    else:
+        line = digest + rng.choice([b"\t", b" \t", b"  "]) + shown
+    if b"\n" in line:
+        line = line.replace(b"\n", b"")
+    if rng.random() < 0.1:
+        line += b"\r"
+    return line
+
+
+OPTIONS = [
+    "-c", "--check", "--chec", "--c", "-cw", "-wc", "-w", "--warn", "--quiet", "--qu",
+    "--status", "--stat", "--strict", "--str", "--st", "--s", "--ignore-missing", "--ign",
+    "-x", "--foo", "--tag", "-b", "-t", "-z", "--check=1", "--quiet=", "-c-", "--t", "--=x",
+    "--", "-", "-cz",
+]
+
+
+def run(argv, stdin_bytes, cwd):
+    result = subprocess.run(argv, input=stdin_bytes, capture_output=True, cwd=cwd, env=ENV,
+                            timeout=120, check=False)
+    return result.returncode, result.stdout, result.stderr
+
+
+def as_hashfile(stderr):
+    lines = stderr.split(b"\n")
+    out = []
+    for line in lines:
+        if line.startswith(b"md5sum: "):
+            line = b"hashfile: " + line[len(b"md5sum: "):]
+        out.append(line.replace(b"Try 'md5sum --help'", b"Try 'hashfile --help'"))
+    return b"\n".join(out)
+
+
+def differential(hashfile, cases, seed):
+    rng = random.Random(seed)
+    work = tempfile.mkdtemp(prefix="hashfile-differential-")
+    failures = 0
+    try:
+        files, digests = [], {}
+        for i in range(40):
+            name = random_name(rng).replace(b"/", b"_") + b"%d" % i
+            if name.startswith(b"-"):
+                name = b"_" + name
+            content = os.urandom(rng.choice([0, 1, 100, 70000]))
+            with open(os.path.join(work.encode(), name), "wb") as f:
+                f.write(content)
+            files.append(name)
+            proc = subprocess.run(["md5sum"], input=content, capture_output=True, check=True)
+            digests[name] = proc.stdout[:32]
+        os.mkdir(os.path.join(work, "folder"))
+        files.append(b"folder")
+        for case in range(cases):
+            lists = []
+            for k in range(rng.randint(1, 3)):
+                lines = [random_line(rng, files, digests) for _ in range(rng.randint(0, 12))]
+                body = b"\n".join(lines) + (b"\n" if rng.random() < 0.8 else b"")
+                list_name = "list%d-%d.md5" % (case, k)
+                with open(os.path.join(work, list_name), "wb") as f:
+                    f.write(body)
+                lists.append(list_name)
+            words = [rng.choice(OPTIONS) for _ in range(rng.randint(0, 3))]
+            if rng.random() < 0.85:
+                words.insert(0, rng.choice(["-c", "--check", "--che", "-cw"]))
+            for list_name in lists:
+                words.insert(rng.randint(0, len(words)), list_name)
+            if rng.random() < 0.1:
+                words.append("missing-list")
+            stdin_bytes = b""
+            if rng.random() < 0.2:
+                stdin_bytes = b"\n".join(random_line(rng, files, digests) for _ in range(4))
+            want = run(["md5sum"] + words, stdin_bytes, work)
+            is_usage = b"Try 'md5sum --help'" in want[2]
+            is_help = want[1].startswith(b"Usage:") or want[1].startswith(b"md5sum (GNU")
+            options = words[:words.index("--")] if "--" in words else words
+            checks = any(w in ("-c", "--check", "--che", "--chec", "--c", "-cw", "-wc", "-cz")
+                         for w in options)
+            if is_help or not (checks or is_usage):
+                continue
+            got = run([hashfile] + words, stdin_bytes, work)
+            want = (want[0], want[1], as_hashfile(want[2]))
+            if got != want:
+                failures += 1
+                if failures <= 5:
+                    print("case %d: %r" % (case, words))
+                    for what, g, w in zip(("status", "stdout", "stderr"), got, want):
+                        if g != w:
+                            print("  %s: hashfile %r\n  %s: md5sum   %r" % (what, g[:600], what,
+                                                                         w[:600]))
+    finally:
+        shutil.rmtree(work)
+    return failures
+
+
+def terminal(hashfile):
+    """On a terminal each result shows at once: the first file's before the second, a FIFO that
+    is fed a second later, is read."""
+    work = tempfile.mkdtemp(prefix="hashfile-terminal-")
+    try:
+        with open(os.path.join(work, "a"), "wb") as f:
+            f.write(b"abc")
+        os.mkfifo(os.path.join(work, "slow"))
+        with open(os.path.join(work, "list"), "wb") as f:
+            f.write(b"900150983cd24fb0d6963f7d28e17f72  a\n"
+                    b"900150983cd24fb0d6963f7d28e17f72  slow\n")
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.execve(hashfile, [hashfile, "-c", "list"], ENV)
+        start = time.monotonic()
+        seen = b""
+        while b"a: OK" not in seen and time.monotonic() - start < 5:
+            ready, _, _ = select.select([fd], [], [], 0.1)
+            if ready:
+                seen += os.read(fd, 1024)
+        first = time.monotonic() - start
+        with open(os.path.join(work, "slow"), "wb") as f:
+            f.write(b"abc")
+        while b"slow: OK" not in seen and time.monotonic() - start < 10:
+            ready, _, _ = select.select([fd], [], [], 0.1)
+            if ready:
+                try:
+                    seen += os.read(fd, 1024)
+                except OSError:
+                    break
+        os.waitpid(pid, 0)
+        if first > 1 or b"a: OK\r\nslow: OK" not in seen:
+            print("terminal: first result after %.2f s; output %r" % (first, seen))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(work)
+
+
+def main():
+    hashfile = os.path.abspath(sys.argv[1])
+    cases = int(sys.argv[2]) if len(sys.argv) > 2 else 400
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 29
+    failures = differential(hashfile, cases, seed) + terminal(hashfile)
+    if failures:
+        print("hashfile_differential: %d failures" % failures)
+        sys.exit(1)
+    print("hashfile_differential: %d cases as md5sum, the terminal at once" % cases)
+
+
+if __name__ == "__main__":
+    main()
