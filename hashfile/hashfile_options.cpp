@@ -124,16 +124,16 @@ int ReadHashfileOptions(int argc, const char* const* argv, HashfileOptions* opti
   Given given;
   // As glibc does under POSIXLY_CORRECT, the options end at the first path then.
   const bool posix_order = std::getenv("POSIXLY_CORRECT") != nullptr;
-  bool options_ended = false;
+  options->paths_from = argc;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (options_ended || argument[0] != '-' || argument[1] == '\0') {
-      options->paths.push_back(i);
-      if (posix_order) options_ended = true;
+    if (i >= options->paths_from || argument[0] != '-' || argument[1] == '\0') {
+      ++options->path_count;
+      if (posix_order && options->paths_from == argc) options->paths_from = i;
       continue;
     }
     if (std::strcmp(argument, "--") == 0) {
-      options_ended = true;
+      options->paths_from = i + 1;
       continue;
     }
     // The options of this argument: one long one, or a bundle of short ones.
@@ -232,6 +232,6 @@ int ReadHashfileOptions(int argc, const char* const* argv, HashfileOptions* opti
   if (given.tag || given.zero || given.binary >= 0) {
     return UsageError("-b, -t, --tag and -z change md5sum's output, which hashfile PATH does not write");
   }
-  if (options->paths.empty()) return UsageError("missing file operand");
+  if (options->path_count == 0) return UsageError("missing file operand");
   return -1;
 }

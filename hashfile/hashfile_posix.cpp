@@ -84,10 +84,14 @@ int main(int argc, char** argv) {
   }
   if (options.check) {
     CheckRun check(&run, options.check_options);
-    if (options.paths.empty()) check.CheckList("-");
-    for (int i : options.paths) check.CheckList(argv[i]);
+    if (options.path_count == 0) check.CheckList("-");
+    for (int i = 1; i < argc; ++i) {
+      if (options.IsPath(i, argv)) check.CheckList(argv[i]);
+    }
   } else {
-    for (int i : options.paths) run.Hash(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+      if (options.IsPath(i, argv)) run.Hash(argv[i]);
+    }
   }
   return run.Finish();
 }

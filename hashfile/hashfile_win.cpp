@@ -82,11 +82,14 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (options.check) {
     CheckRun check(&run, options.check_options);
-    if (options.paths.empty()) check.CheckList("-");
-    for (int i : options.paths) check.CheckList(narrow[i]);
+    if (options.path_count == 0) check.CheckList("-");
+    for (int i = 1; i < argc; ++i) {
+      if (options.IsPath(i, narrow.data())) check.CheckList(narrow[i]);
+    }
     return run.Finish();
   }
-  for (int i : options.paths) {
+  for (int i = 1; i < argc; ++i) {
+    if (!options.IsPath(i, narrow.data())) continue;
     try {
       run.Hash(NarrowPathFromWide(argv[i], std::wcslen(argv[i])));
     } catch (CException* error) {

@@ -3,7 +3,7 @@
 # case, CR LF, escaped names, missing and unreadable files, mismatches, improperly formatted
 # lines, empty lists, standard input, several lists, names with spaces) under every option give
 # the same standard output (under Wine with CR LF line ends), the same exit status and the same
-# summary on standard error, where hashfile's own reports stand in for md5sum's. Then what only
+# standard error, md5sum in hashfile's place. Then what only
 # hashfile does: a byte order mark skipped, and on Windows "\" as a separator and a name that is
 # not UTF-8 refused. Usage: hashfile_check.sh HASHFILE [EMULATOR...]
 set -euo pipefail
@@ -102,19 +102,10 @@ compare() {  # compare ARGUMENTS...
   cmp -s want.out "$work/stdout" ||
     fail "$label: standard output differs: $(diff want.out "$work/stdout" | head -8)"
 
-  # Standard error: md5sum's lines on the files and lists it cannot read are hashfile's own
-  # reports; the rest, md5sum's with the name swapped.
-  local reports_pattern='^md5sum: .*: (No such file or directory|Is a directory|read error)$'
-  local want_err got_err want_reports got_reports
-  want_err=$(grep -Ev "$reports_pattern" md5sum.err | sed 's/^md5sum: /hashfile: /' || true)
-  got_err=$(printf '%s\n' "$err" | grep '^hashfile: ' || true)
-  [ "$got_err" = "$want_err" ] ||
-    fail "$label: standard error: got [$got_err] want [$want_err]"
-  want_reports=$(grep -Ec "$reports_pattern" md5sum.err || true)
-  got_reports=$(printf '%s\n' "$err" |
-    grep -Ec ' (was not found|was denied|contains an invalid path)\.$' || true)
-  [ "$got_reports" = "$want_reports" ] ||
-    fail "$label: $got_reports reports of files not read, md5sum $want_reports: [$err]"
+  # Standard error: md5sum's, with hashfile in its place, reports of unreadable files included.
+  local want_err
+  want_err=$(sed -e 's/^md5sum: /hashfile: /' -e "s/'md5sum --help'/'hashfile --help'/" md5sum.err)
+  [ "$err" = "$want_err" ] || fail "$label: standard error: got [$err] want [$want_err]"
 }
 
 # Each list alone, then under each option all the lists in one run (a summary for each) and,
@@ -132,10 +123,10 @@ for option in "${options[@]}"; do
   done
 done
 
-# The reports name the file and say why.
+# The reports name the file as listed, quoted as md5sum quotes it, and say why in its words.
 run_program "$hashfile" --check mixed.md5
-for report in "$(full 'missing one') was not found." "$(full 'missing two') was not found." \
-  "Access to $(full folder) was denied."; do
+for report in "hashfile: 'missing one': No such file or directory" \
+  "hashfile: 'missing two': No such file or directory" "hashfile: folder: Is a directory"; do
   grep -qxF -- "$report" <<<"$err" || fail "no report [$report] in [$err]"
 done
 
@@ -157,13 +148,11 @@ compare reversed.md5
 compare reversed.md5 text.md5
 compare -w text.md5 reversed.md5
 
-# Lists that cannot be read: hashfile's report, no summary, exit status 1, and the other lists
+# Lists that cannot be read: md5sum's report, no summary, exit status 1, and the other lists
 # are checked.
 for list in 'no such list.md5' folder; do
   compare "$list" text.md5
 done
-run_program "$hashfile" --check 'no such list.md5'
-[ "$err" = "$(full 'no such list.md5') was not found." ] || fail "a missing list: [$err]"
 
 # A byte order mark before the first line is skipped: the list reads as without it.
 printf '\xEF\xBB\xBF' | cat - mixed.md5 >bom.md5
@@ -176,9 +165,8 @@ run_program "$hashfile" --check bom.md5
   fail "a byte order mark counted as improperly formatted: [$err]"
 
 if under_wine; then
-  # "\" separates as "/" does; a name that is not UTF-8 is refused as an invalid path (named
-  # as given, U+FFFD for the byte) and counts as a file not read, though a file of that very
-  # name (bytes) is there.
+  # "\" separates as "/" does; a name that is not UTF-8 names no file on Windows, though a
+  # file of that very name (bytes) is there.
   printf 4 >$'\xff.bin'
   printf '%s  sub\\inner.txt\n%s  sub/inner.txt\n%s  \xff.bin\n' "$(md5sum <sub/inner.txt |
     cut -c1-32)" "$(md5sum <sub/inner.txt | cut -c1-32)" "$(md5sum <$'\xff.bin' | cut -c1-32)" \
@@ -186,38 +174,36 @@ if under_wine; then
   run_program "$hashfile" --check windows.md5
   want=$(printf 'sub\\inner.txt: OK\nsub/inner.txt: OK\n\xff.bin: FAILED open or read')
   [ "$out" = "$want" ] || fail "Windows names: got [$out] want [$want]"
-  want_err=$(printf '%s\n' $'\xEF\xBF\xBD'".bin contains an invalid path." \
+  want_err=$(printf '%s\n' "hashfile: ''\$'\\377''.bin': Invalid or incomplete multibyte or wide character" \
     "hashfile: WARNING: 1 listed file could not be read")
   [ "$err" = "$want_err" ] || fail "Windows names: errors [$err] want [$want_err]"
   [ "$status" -eq 1 ] || fail "Windows names: exit status $status, want 1"
 fi
 
-# The command line: an option only before the first path and "--"; the options of --check
-# without it, and --check without a list, are usage errors.
+# The command line, read as md5sum reads its own: options anywhere until "--" (a file named
+# "-x" is "-- -x"), bundled and abbreviated, and md5sum's usage errors with its status, 1.
 printf 'x' >-x
 printf 'check' >--check
 printf 'quiet' >--quiet
 digest() { printf '0x%s' "$(md5sum <"$1" | cut -c1-32 | tr a-f A-F)"; }
-run_program "$hashfile" -x a.txt --check
+run_program "$hashfile" -- -x a.txt --check
 [ "$out" = "$(digest -x; echo; digest a.txt; echo; digest --check)" ] && [ "$status" -eq 0 ] ||
-  fail "arguments after a path are paths: [$out] [$err] status $status"
-run_program "$hashfile" -- --quiet
-[ "$out" = "$(digest --quiet)" ] || fail "a path after --: [$out] [$err]"
-run_program "$hashfile" --check -- --check
-[ "$status" -eq 1 ] && [ "$err" = "hashfile: --check: no properly formatted checksum lines found" ] ||
-  fail "a list after --: [$out] [$err] status $status"
-for arguments in "--check" "-c --" "--quiet a.txt" "--strict -w a.txt" "--ignore-missing -w a.txt" \
-  "--"; do
+  fail "arguments after -- are paths: [$out] [$err] status $status"
+compare text.md5 --quiet
+compare -- --check
+compare -cw --stat text.md5 missing.md5
+input=text.md5
+compare
+compare --
+for arguments in "-x a.txt" "--qu a.txt" "--st text.md5" "--chec=1 text.md5" \
+  "--strict -w a.txt" "--ignore-missing -w a.txt" "--tag text.md5" "-b text.md5" "-z text.md5"; do
   read -ra words <<<"$arguments"
-  run_program "$hashfile" "${words[@]}"
-  [ "$status" -eq 2 ] || fail "[$arguments]: exit status $status, want 2"
-  [ -z "$out" ] || fail "[$arguments]: standard output [$out]"
-  [[ "$err" == *"usage: hashfile PATH..."*"hashfile --check"*"LIST..." ]] ||
-    fail "[$arguments]: no usage text: [$err]"
+  compare "${words[@]}"
 done
-run_program "$hashfile" --strict -w a.txt
-[[ "$err" == "hashfile: the --warn option is meaningful only when verifying checksums"$'\n'* ]] ||
-  fail "an option of --check without it: [$err]"
+input=/dev/null
+run_program "$hashfile"
+[ "$status" -eq 1 ] && [ "$err" = "hashfile: missing file operand"$'\n'"Try 'hashfile --help' for more information." ] ||
+  fail "no path: [$err] status $status"
 
 finish
 echo "hashfile --check against md5sum --check: all checks passed"

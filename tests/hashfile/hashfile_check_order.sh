@@ -41,19 +41,9 @@ printf 'from standard input' >stdin.content
   done
 } >list.md5
 
-# md5sum's lines as hashfile writes them: its report of a missing file is hashfile's own, which
-# names the file by its full path, `folder` followed by its name.
-folder=$PWD/
-under_wine && folder="Z:$(tr / '\\' <<<"$PWD")\\"
+# md5sum's lines as hashfile writes them: hashfile in md5sum's place.
 to_hashfile() {
-  local line pattern='^md5sum: (file-[0-9]+): No such file or directory$'
-  while IFS= read -r line; do
-    if [[ "$line" =~ $pattern ]]; then
-      printf '%s%s was not found.\n' "$folder" "${BASH_REMATCH[1]}"
-    else
-      printf '%s\n' "${line/#md5sum: /hashfile: }"
-    fi
-  done
+  sed -e 's/^md5sum: /hashfile: /'
 }
 
 # Feeds the FIFOs a second after the run starts, so that the files after them are read first.

@@ -178,9 +178,11 @@ for case in "${cases[@]}"; do
     [ "$err" = "$reports" ] || fail "$case: expected standard error [$reports], got [$err]"
   else
     [ -n "$reports" ] && reports+=$'\n'
-    [[ "$err" == "${reports}hashfile: the digests could not be written: "?* ]] ||
-      fail "$case: expected standard error [${reports}hashfile: the digests could not be" \
-        "written: ...], got [$err]"
+    # md5sum's words: the reason only for a closed descriptor.
+    want_error="hashfile: write error"
+    [ "$target" = closed ] && want_error+=": Bad file descriptor"
+    [ "$err" = "${reports}${want_error}" ] ||
+      fail "$case: expected standard error [${reports}${want_error}], got [$err]"
   fi
 done
 
@@ -206,10 +208,11 @@ if ((${#emulator[@]} == 0)); then
   [ "$status" -eq 1 ] || fail "a full non-blocking pipe: exit status $status, want 1"
 fi
 
-# No path at all: usage and status 2.
+# No path at all: a usage error in GNU's words, status 1.
 run
-[ "$status" -eq 2 ] || fail "exit status $status without arguments, want 2"
-[[ "$err" == usage:* ]] || fail "no usage text: [$err]"
+[ "$status" -eq 1 ] || fail "exit status $status without arguments, want 1"
+[ "$err" = "hashfile: missing file operand"$'\n'"Try 'hashfile --help' for more information." ] ||
+  fail "no usage error: [$err]"
 
 finish
 echo "hashfile end to end: all checks passed"
