@@ -7,14 +7,14 @@
 #
 #   bench/check_bench.sh [ROUNDS]
 # Environment:
-#   HASHFILE   the program to measure (default build/linux/filedigest/hashfile)
+#   HASHFILE   the program to measure (default build/linux/hashfile/hashfile)
 #   BENCH_DIR  where the files and lists are kept between runs (default /tmp/hashdrop-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${1:-7}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: bench/check_bench.sh [ROUNDS]" >&2; exit 2; }
-hashfile=$(readlink -f "${HASHFILE:-build/linux/filedigest/hashfile}")
+hashfile=$(readlink -f "${HASHFILE:-build/linux/hashfile/hashfile}")
 bench_dir=${BENCH_DIR:-/tmp/hashdrop-bench}
 [ -x "$hashfile" ] || { echo "no $hashfile: build the linux preset first, or set HASHFILE" >&2; exit 2; }
 for tool in md5sum python3 /usr/bin/time; do

@@ -52,14 +52,25 @@ DigestQueue::Item& DigestQueue::TakeOldest() {
     item.error = m_compute(item.name, false, &item.computed);
     item.done = true;
   }
+  bool mine = false;
   {
     std::unique_lock<std::mutex> hold(m_lock);
-    if (!item.done) {
+    if (!item.done && m_next == m_head) {
+      // No worker has started it: computed here at once rather than after a worker's wake-up,
+      // which costs more than a small file (a run of one-line lists is all such waits).
+      ++m_next;
+      mine = true;
+    } else if (!item.done) {
       m_waiting = true;
       m_computed.wait(hold, [&item] { return item.done; });
       m_waiting = false;
     }
     ++m_head;
+  }
+  if (mine) {
+    item.error = m_compute(item.name, false, &item.computed);
+    item.done = true;
+    return item;
   }
   if (item.error == kNotRegular) item.error = m_compute(item.name, false, &item.computed);
   return item;

@@ -64,8 +64,8 @@ class DigestQueue {
   std::size_t m_next = 0;
   std::size_t m_tail = 0;
   bool m_stopping = false;
-  unsigned m_idle = 0;     // workers waiting for a file
-  bool m_waiting = false;  // the taker waits for the oldest item
+  unsigned m_idle = 0;                 // workers waiting for a file
+  bool m_waiting = false;              // the taker waits for the oldest item
   std::mutex m_lock;                   // guards the numbers, the flags above and each item's `done`
   std::condition_variable m_queued;    // a file was added, or the queue is stopping
   std::condition_variable m_computed;  // the oldest item is done

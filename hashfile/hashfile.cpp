@@ -48,8 +48,7 @@ int HashfileRun::Finish() {
     // md5sum's words: its reason only where the descriptor itself was bad (closed); a device
     // or pipe that failed a write is "write error" alone.
     char text[256];
-    std::snprintf(text, sizeof text, "hashfile: write error%s%s",
-                  m_writeError == EBADF ? ": " : "",
+    std::snprintf(text, sizeof text, "hashfile: write error%s%s", m_writeError == EBADF ? ": " : "",
                   m_writeError == EBADF ? std::strerror(m_writeError) : "");
     WriteErrorLine(text);
     m_status = 1;

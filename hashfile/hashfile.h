@@ -1,6 +1,7 @@
 // hashfile PATH...: the file digest from the command line, for scripts and benchmarks, through
-// the dialog's own routine (ComputeFileDigest). The work is here and in hashfile.cpp; the entry point and the writing of lines, which differ by
-// platform, in hashfile_posix.cpp and hashfile_win.cpp.
+// the dialog's own routine (ComputeFileDigest). The work is here and in hashfile.cpp; the entry
+// point and the writing of lines, which differ by platform, in hashfile_posix.cpp and
+// hashfile_win.cpp.
 #pragma once
 
 #include "framework/exceptions.h"

@@ -10,13 +10,25 @@
 
 namespace {
 
-enum Option { kCheck, kIgnoreMissing, kQuiet, kStatus, kWarn, kStrict, kTag, kZero, kBinary,
-              kText, kHelp, kVersion, kNone };
+enum Option {
+  kCheck,
+  kIgnoreMissing,
+  kQuiet,
+  kStatus,
+  kWarn,
+  kStrict,
+  kTag,
+  kZero,
+  kBinary,
+  kText,
+  kHelp,
+  kVersion,
+  kNone
+};
 
 // md5sum's long options, in its order: the order in which an ambiguous start names them.
-const char* const kLongNames[] = {"check",  "ignore-missing", "quiet", "status",
-                                  "warn",   "strict",         "tag",   "zero",
-                                  "binary", "text",           "help",  "version"};
+const char* const kLongNames[] = {"check", "ignore-missing", "quiet",  "status", "warn", "strict",
+                                  "tag",   "zero",           "binary", "text",   "help", "version"};
 
 Option ShortOption(char c) {
   switch (c) {
@@ -55,8 +67,8 @@ struct Given {
 // alone. Writes the error and returns kNone otherwise.
 Option LongOption(const char* argument, int* status) {
   const char* equals = std::strchr(argument, '=');
-  const std::size_t length = equals != nullptr ? static_cast<std::size_t>(equals - argument)
-                                               : std::strlen(argument);
+  const std::size_t length =
+      equals != nullptr ? static_cast<std::size_t>(equals - argument) : std::strlen(argument);
   int found = -1;
   int matches = 0;
   for (int i = 0; i < kNone; ++i) {
@@ -83,8 +95,8 @@ Option LongOption(const char* argument, int* status) {
     return kNone;
   }
   if (equals != nullptr) {
-    *status = UsageError(std::string("option '--") + kLongNames[found] +
-                         "' doesn't allow an argument");
+    *status =
+        UsageError(std::string("option '--") + kLongNames[found] + "' doesn't allow an argument");
     return kNone;
   }
   return static_cast<Option>(found);
@@ -207,8 +219,7 @@ int ReadHashfileOptions(int argc, const char* const* argv, HashfileOptions* opti
     }
     if (given.tag) return UsageError("the --tag option is meaningless when verifying checksums");
     if (given.binary >= 0) {
-      return UsageError(
-          "the --binary and --text options are meaningless when verifying checksums");
+      return UsageError("the --binary and --text options are meaningless when verifying checksums");
     }
     return -1;
   }
@@ -230,7 +241,8 @@ int ReadHashfileOptions(int argc, const char* const* argv, HashfileOptions* opti
   }
   // What md5sum would write with these, hashfile PATH does not: it writes the field's text.
   if (given.tag || given.zero || given.binary >= 0) {
-    return UsageError("-b, -t, --tag and -z change md5sum's output, which hashfile PATH does not write");
+    return UsageError(
+        "-b, -t, --tag and -z change md5sum's output, which hashfile PATH does not write");
   }
   if (options->path_count == 0) return UsageError("missing file operand");
   return -1;

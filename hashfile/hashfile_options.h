@@ -8,8 +8,8 @@
 struct HashfileOptions {
   bool check = false;          // --check or -c: the paths are lists of digests to check
   CheckOptions check_options;  // --quiet, --status, --warn/-w, --strict, --ignore-missing
-  int paths_from = 0;  // the index in argv from which every argument is a path
-  int path_count = 0;  // how many arguments are paths
+  int paths_from = 0;          // the index in argv from which every argument is a path
+  int path_count = 0;          // how many arguments are paths
 
   // Whether argument `i` of `argv` (read by ReadHashfileOptions) is a path: nothing is kept
   // per argument, so that a run without memory still reads its command line.

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "hashfile/check_list.h"
-#include "hashfile/hashfile.h"
-#include "hashfile/hashfile_options.h"
 #include "framework/code_page_win.h"
 #include "framework/dll_search_win.h"
 #include "framework/narrow_path_win.h"
+#include "hashfile/check_list.h"
+#include "hashfile/hashfile.h"
+#include "hashfile/hashfile_options.h"
 
 namespace {
 

@@ -81,10 +81,8 @@ void AppendEscaped(CString* text, unsigned char byte) {
 
 bool IsPrintableCodePoint(std::uint32_t code) {
   const Range* end = kPrintable + sizeof kPrintable / sizeof kPrintable[0];
-  const Range* found =
-      std::upper_bound(kPrintable, end, code, [](std::uint32_t c, const Range& r) {
-        return c < r.first;
-      });
+  const Range* found = std::upper_bound(
+      kPrintable, end, code, [](std::uint32_t c, const Range& r) { return c < r.first; });
   return found != kPrintable && code <= (found - 1)->last;
 }
 
