@@ -186,6 +186,7 @@ int ReadHashfileOptions(int argc, const char* const* argv, HashfileOptions* opti
           break;
         case kTag:
           given.tag = true;
+          given.binary = 1;  // as md5sum: the tagged form reads in binary mode; -t after it refused
           break;
         case kZero:
           given.zero = true;
