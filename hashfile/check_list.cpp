@@ -2,15 +2,13 @@
 // compared, the results and the summary written as md5sum --check writes them.
 #include "hashfile/check_list.h"
 
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 
-#include "digest/md5.h"
 #include "framework/exceptions.h"
 #include "hashfile/check_input.h"
 #include "hashfile/line_reader.h"
+#include "hashfile/listed_digest.h"
 #include "hashfile/quoted_name.h"
 
 struct CheckRun::Counts {
@@ -22,10 +20,6 @@ struct CheckRun::Counts {
 };
 
 namespace {
-
-// The reads of a listed file: md5sum reads 32 KiB; larger reads cost fewer system calls
-// (bench/hashfile_bench.sh measures them).
-constexpr std::size_t kReadBytes = 128 * 1024;
 
 // "<name>: <result>". A name with a line end in it would make two lines: then the line starts
 // with "\" and the name is written with md5sum's escapes.
@@ -69,34 +63,6 @@ void WriteListMessage(const char* list, const char* message) {
 }
 
 }  // namespace
-
-int ListedFileDigest(const char* name, bool only_regular, Digest* digest) {
-  const bool standard_input = std::strcmp(name, "-") == 0;
-  if (standard_input && only_regular) return kNotRegular;
-  // Each thread's reads in one buffer, allocated once.
-  thread_local std::unique_ptr<unsigned char[]> buffer;
-  if (buffer == nullptr) {
-    buffer.reset(new (std::nothrow) unsigned char[kReadBytes]);
-    if (buffer == nullptr) return ENOMEM;
-  }
-  InputFile file = StandardInput();
-  if (!standard_input) {
-    const int error = OpenInput(name, only_regular, &file);
-    if (error != 0) return error;
-  }
-  Md5State state;
-  md5_begin(state);
-  int error;
-  for (;;) {
-    std::size_t count = 0;
-    error = ReadInput(file, buffer.get(), kReadBytes, &count);
-    if (error != 0 || count == 0) break;
-    md5_add(state, buffer.get(), static_cast<int32_t>(count));
-  }
-  if (!standard_input) CloseInput(file);
-  if (error == 0) md5_end(state, digest->data());
-  return error;
-}
 
 void CheckRun::CheckList(const char* path) {
   const bool from_standard_input = std::strcmp(path, "-") == 0;

@@ -5,6 +5,7 @@
 #include "hashfile/check_line.h"
 #include "hashfile/digest_queue.h"
 #include "hashfile/hashfile.h"
+#include "hashfile/listed_digest.h"
 
 // What is written of a check, as md5sum's --quiet, --status and --warn choose it (the last
 // given wins).
@@ -20,10 +21,6 @@ struct CheckOptions {
   bool strict = false;          // an improperly formatted line fails the list
   bool ignore_missing = false;  // a file that does not exist is passed over
 };
-
-// Computes the digest of the file that a list names `name` in large reads: standard input for
-// "-". See ListedDigestFunction.
-int ListedFileDigest(const char* name, bool only_regular, Digest* digest);
 
 // One run of hashfile --check over its lists, on worker threads started once for the run. Its
 // output goes through `run`, whose status becomes 1 for every list that fails.

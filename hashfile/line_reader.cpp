@@ -32,7 +32,7 @@ bool LineReader::Fill() {
   }
   std::size_t count = 0;
   // One byte stays free for the terminator after the last line.
-  m_error = ReadInput(m_file, m_buffer.data() + m_end, m_buffer.size() - 1 - m_end, &count);
+  m_error = m_read(m_file, m_buffer.data() + m_end, m_buffer.size() - 1 - m_end, &count);
   if (m_error != 0 || count == 0) {
     m_ended = true;
     return false;

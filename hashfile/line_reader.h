@@ -9,7 +9,11 @@
 
 class LineReader {
  public:
-  explicit LineReader(InputFile file) : m_file(file) {}
+  // Reads up to `size` bytes of `file` into `buffer`, as ReadInput does.
+  using ReadFunction = int (*)(InputFile file, void* buffer, std::size_t size, std::size_t* count);
+
+  // Reads `file` through `read` (a test gives the text in pieces of its choice or fails).
+  explicit LineReader(InputFile file, ReadFunction read = ReadInput) : m_file(file), m_read(read) {}
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -27,6 +31,7 @@ class LineReader {
   bool Fill();
 
   InputFile m_file;
+  ReadFunction m_read;
   std::vector<char> m_buffer;
   std::size_t m_start = 0;  // the first byte not yet given
   std::size_t m_end = 0;    // the end of the bytes read

@@ -91,6 +91,13 @@ TEST(ParseCheckLine, EachLineOnItsOwn) {
       {Abc("MD5 (a) = ", " "), kImproper, ""},
       {Abc("MD5 (a) = ", "0"), kImproper, ""},
       {Abc("MD5  (a) = ", ""), kImproper, ""},
+      // Blanks before "=" are any number of spaces and tabs; after "MD5", one space or none.
+      {Abc("MD5 (a.iso)  = ", ""), kEntry, "a.iso"},
+      {Abc("MD5 (a)\t= ", ""), kEntry, "a"},
+      {Abc("MD5 (a) \t = ", ""), kEntry, "a"},
+      {Abc("MD5 (a) =  ", ""), kEntry, "a"},
+      {Abc("MD5\t(a) = ", ""), kImproper, ""},
+      {Abc("\tMD5 (a) = ", ""), kEntry, "a"},
       {Abc("md5 (a) = ", ""), kImproper, ""},
       {Abc("MD5 (a = ", ""), kImproper, ""},
       {Abc("MD5 (a) ", ""), kImproper, ""},

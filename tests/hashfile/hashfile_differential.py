@@ -5,7 +5,7 @@ blanks and tabs around the tagged form's "=", escapes, CR, comments, long lines)
 random command lines from a grammar of md5sum's options (bundled, abbreviated, ambiguous,
 misspelt, after the lists, after "--", the list on standard input). Standard output, standard
 error (with hashfile in md5sum's place) and the exit status must be the same, byte for byte.
-Then a terminal through a pseudo-terminal: a result shows before the next file is read.
+Then 3,000 random names quoted in one run, and a terminal through a pseudo-terminal: a result shows before the next file is read.
 Usage: hashfile_differential.py HASHFILE [CASES] [SEED]"""
 import os
 import pty
@@ -180,6 +180,34 @@ def differential(hashfile, cases, seed):
     return failures
 
 
+def quoting(hashfile, seed):
+    """3,000 random names, none of them a file, in one list: each report quotes its name."""
+    rng = random.Random(seed)
+    work = tempfile.mkdtemp(prefix="hashfile-quoting-")
+    try:
+        names = [random_name(rng) for _ in range(3000)]
+        lines = []
+        for name in names:
+            if b"\n" in name or b"\\" in name or b"\r" in name:
+                lines.append(b"\\" + b"0" * 32 + b"  " + escaped(name))
+            else:
+                lines.append(b"0" * 32 + b"  " + name)
+        with open(os.path.join(work, "names.md5"), "wb") as f:
+            f.write(b"\n".join(lines) + b"\n")
+        want = run(["md5sum", "-c", "names.md5"], b"", work)
+        got = run([hashfile, "-c", "names.md5"], b"", work)
+        want = (want[0], want[1], as_hashfile(want[2]))
+        if got == want:
+            return 0
+        for g, w in zip(got[2].split(b"\n"), want[2].split(b"\n")):
+            if g != w:
+                print("quoting: hashfile %r\n         md5sum   %r" % (g, w))
+                break
+        return 1
+    finally:
+        shutil.rmtree(work)
+
+
 def terminal(hashfile):
     """On a terminal each result shows at once: the first file's before the second, a FIFO that
     is fed a second later, is read."""
@@ -224,11 +252,13 @@ def main():
     hashfile = os.path.abspath(sys.argv[1])
     cases = int(sys.argv[2]) if len(sys.argv) > 2 else 400
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 29
-    failures = differential(hashfile, cases, seed) + terminal(hashfile)
+    failures = differential(hashfile, cases, seed) + quoting(hashfile, seed) + \
+        terminal(hashfile)
     if failures:
         print("hashfile_differential: %d failures" % failures)
         sys.exit(1)
-    print("hashfile_differential: %d cases as md5sum, the terminal at once" % cases)
+    print("hashfile_differential: %d cases and 3,000 names as md5sum, the terminal at once"
+          % cases)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,46 @@
+// A listed file's digest in large reads, each thread with its own buffer.
+#include "hashfile/listed_digest.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "digest/md5.h"
+#include "hashfile/check_input.h"
+
+namespace {
+
+// The reads of a listed file: md5sum reads 32 KiB; larger reads cost fewer system calls
+// (bench/hashfile_bench.sh measures them).
+constexpr std::size_t kReadBytes = 128 * 1024;
+
+}  // namespace
+
+int ListedFileDigest(const char* name, bool only_regular, Digest* digest) {
+  const bool standard_input = std::strcmp(name, "-") == 0;
+  if (standard_input && only_regular) return kNotRegular;
+  // Each thread's reads in one buffer, allocated once.
+  thread_local std::unique_ptr<unsigned char[]> buffer;
+  if (buffer == nullptr) {
+    buffer.reset(new (std::nothrow) unsigned char[kReadBytes]);
+    if (buffer == nullptr) return ENOMEM;
+  }
+  InputFile file = StandardInput();
+  if (!standard_input) {
+    const int error = OpenInput(name, only_regular, &file);
+    if (error != 0) return error;
+  }
+  Md5State state;
+  md5_begin(state);
+  int error;
+  for (;;) {
+    std::size_t count = 0;
+    error = ReadInput(file, buffer.get(), kReadBytes, &count);
+    if (error != 0 || count == 0) break;
+    md5_add(state, buffer.get(), static_cast<int32_t>(count));
+  }
+  if (!standard_input) CloseInput(file);
+  if (error == 0) md5_end(state, digest->data());
+  return error;
+}
