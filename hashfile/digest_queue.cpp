@@ -37,13 +37,15 @@ void DigestQueue::Add(const char* name, const Digest& listed) {
   item.listed = listed;
   item.error = 0;
   item.done = false;
-  bool idle;
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     ++m_tail;
-    idle = m_idle != 0;
+    // The oldest file not started is the taker's own when it comes to it: a worker is woken
+    // for a second one, so that a list of one small file costs no thread's wake-up.
+    wake = m_idle != 0 && m_tail - m_next >= 2;
   }
-  if (idle) m_queued.notify_one();
+  if (wake) m_queued.notify_one();
 }
 
 DigestQueue::Item& DigestQueue::TakeOldest() {

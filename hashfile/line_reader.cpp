@@ -17,22 +17,22 @@ constexpr std::size_t kFirstBufferBytes = 64 * 1024;
 bool LineReader::Fill() {
   if (m_ended) return false;
   if (m_start > 0) {
-    std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+    std::memmove(m_buffer.get(), m_buffer.get() + m_start, m_end - m_start);
     m_end -= m_start;
     m_start = 0;
   }
-  try {
-    if (m_buffer.empty()) {
-      m_buffer.resize(kFirstBufferBytes + 1);
-    } else if (m_end + 1 >= m_buffer.size()) {
-      m_buffer.resize(2 * m_buffer.size());  // one line fills it: room for the rest
-    }
-  } catch (const std::bad_alloc&) {
-    AfxThrowMemoryException();
+  if (m_size == 0 || m_end + 1 >= m_size) {
+    // The first buffer, or one that a single line fills: twice the room for the rest of it.
+    const std::size_t size = m_size == 0 ? kFirstBufferBytes + 1 : 2 * m_size;
+    char* bigger = new (std::nothrow) char[size];
+    if (bigger == nullptr) AfxThrowMemoryException();
+    if (m_end > 0) std::memcpy(bigger, m_buffer.get(), m_end);
+    m_buffer.reset(bigger);
+    m_size = size;
   }
   std::size_t count = 0;
   // One byte stays free for the terminator after the last line.
-  m_error = m_read(m_file, m_buffer.data() + m_end, m_buffer.size() - 1 - m_end, &count);
+  m_error = m_read(m_file, m_buffer.get() + m_end, m_size - 1 - m_end, &count);
   if (m_error != 0 || count == 0) {
     m_ended = true;
     return false;
@@ -45,10 +45,10 @@ bool LineReader::Next(char** line, std::size_t* length) {
   std::size_t searched = m_start;
   for (;;) {
     if (searched < m_end) {
-      const void* found = std::memchr(m_buffer.data() + searched, '\n', m_end - searched);
+      const void* found = std::memchr(m_buffer.get() + searched, '\n', m_end - searched);
       if (found != nullptr) {
-        const std::size_t end = static_cast<const char*>(found) - m_buffer.data();
-        *line = m_buffer.data() + m_start;
+        const std::size_t end = static_cast<const char*>(found) - m_buffer.get();
+        *line = m_buffer.get() + m_start;
         *length = end - m_start;
         m_start = end + 1;
         return true;
@@ -57,7 +57,7 @@ bool LineReader::Next(char** line, std::size_t* length) {
     searched = m_end - m_start;  // where the search goes on once the bytes are moved
     if (!Fill()) {
       if (m_error != 0 || m_start == m_end) return false;
-      *line = m_buffer.data() + m_start;
+      *line = m_buffer.get() + m_start;
       *length = m_end - m_start;
       m_start = m_end;
       return true;

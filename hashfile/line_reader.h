@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "hashfile/check_input.h"
 
@@ -32,7 +32,8 @@ class LineReader {
 
   InputFile m_file;
   ReadFunction m_read;
-  std::vector<char> m_buffer;
+  std::unique_ptr<char[]> m_buffer;  // not cleared: a run of many small lists pays no fill
+  std::size_t m_size = 0;
   std::size_t m_start = 0;  // the first byte not yet given
   std::size_t m_end = 0;    // the end of the bytes read
   bool m_ended = false;
