@@ -11,9 +11,10 @@
 
 namespace {
 
-// The reads of a listed file: md5sum reads 32 KiB; larger reads cost fewer system calls
-// (bench/hashfile_bench.sh measures them).
-constexpr std::size_t kReadBytes = 128 * 1024;
+// The reads of a listed file. md5sum reads 32 KiB; over a cached 1 GiB file, 32, 64, 128 and
+// 256 KiB reads took 0.19, 0.16, 0.16 and 0.13 s of system time (median of five, the hashing
+// about 1.55 s in each): the largest, whose buffer each thread allocates once (bench/README.md).
+constexpr std::size_t kReadBytes = 256 * 1024;
 
 }  // namespace
 
