@@ -58,7 +58,11 @@ bool FlushOutputLines() { return std::fflush(stdout) == 0; }
 
 bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
 
-bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
+bool WriteErrorLine(const char* text) {
+  // The output before it goes first, as the two come on one console or in one file.
+  std::fflush(stdout);
+  return WriteLine(stderr, text);
+}
 
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.

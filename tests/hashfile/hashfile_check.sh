@@ -154,6 +154,15 @@ for list in 'no such list.md5' folder; do
   compare "$list" text.md5
 done
 
+# Long paths: a list and a listed file whose full paths are far beyond 260 characters are read
+# (on Windows through the "\\?\" form), and a missing one is passed over by --ignore-missing.
+deep=$(printf 'd%.0s' {1..100})/$(printf 'e%.0s' {1..100})/$(printf 'f%.0s' {1..100})
+mkdir -p "$deep"
+printf abc >"$deep/long.txt"
+printf '%s  %s\n%s  %s\n' "$abc" "$deep/long.txt" "$abc" "$deep/gone.txt" >"$deep/list.md5"
+compare "$deep/list.md5"
+compare --ignore-missing "$deep/list.md5"
+
 # A byte order mark before the first line is skipped: the list reads as without it.
 printf '\xEF\xBB\xBF' | cat - mixed.md5 >bom.md5
 md5sum_status=0

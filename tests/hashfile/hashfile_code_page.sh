@@ -2,7 +2,7 @@
 # hashfile.exe where Windows ignores the manifest's UTF-8 code page (before Windows 10 version
 # 1903): a copy without that entry runs with the ANSI code page, 1252 here. A name that 1252
 # cannot hold is refused as an invalid path and the look-alike file beside it is not hashed; a
-# name that it holds is hashed, from the command line or from a list. Then code page 932 (Japanese): a path of two-byte characters is
+# name that it holds is hashed; a list's names are opened in UTF-16 and all read. Then code page 932 (Japanese): a path of two-byte characters is
 # counted in UTF-16 units, and a long name's report is cut between its characters. Usage: hashfile_code_page.sh HASHFILE MANIFEST_TOOL EMULATOR...
 set -euo pipefail
 hashfile=$(readlink -f "${1:?usage: hashfile_code_page.sh HASHFILE MANIFEST_TOOL EMULATOR...}")
@@ -71,17 +71,16 @@ $wine_folder\\?.txt contains an invalid path."
 [ "$err" = "$want_err" ] || fail "code page 1252: errors [$err], want [$want_err]"
 [ "$status" -eq 1 ] || fail "code page 1252: exit status $status, want 1"
 
-# A list is UTF-8 whatever the code page: its names take the road of the command line's, so the
-# name with a macron is refused as it was above and é is checked; the results name the files
-# as the code page shows them.
+# A list is UTF-8 whatever the code page, and --check opens its names through UTF-16 as md5sum
+# would open them: the name with a macron is read too; the results name the files as the code
+# page shows them.
 printf '%s  Ā.txt\n%s  é.txt\n' "$(md5sum <'Ā.txt' | cut -c1-32)" "$(md5sum <'é.txt' | cut -c1-32)" \
   >list.md5
 run ./hashfile.exe --check list.md5
-[ "$out" = "?.txt: FAILED open or read
+[ "$out" = "?.txt: OK
 é.txt: OK" ] || fail "code page 1252, a list: got [$out]"
-[ "$err" = "?.txt contains an invalid path.
-hashfile: WARNING: 1 listed file could not be read" ] || fail "code page 1252, a list: errors [$err]"
-[ "$status" -eq 1 ] || fail "code page 1252, a list: exit status $status, want 1"
+[ "$err" = "" ] || fail "code page 1252, a list: errors [$err]"
+[ "$status" -eq 0 ] || fail "code page 1252, a list: exit status $status, want 0"
 
 # A current folder that the code page cannot hold: its files have no full path in it, and the
 # file of that name in the look-alike folder is not hashed either.
