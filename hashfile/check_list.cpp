@@ -122,7 +122,13 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
   unsigned long long number = 0;
   char* line;
   std::size_t length;
-  while (reader->Next(&line, &length)) {
+  for (;;) {
+    // The results known so far are written before the list is read on: a list typed at a
+    // terminal or fed slowly through a pipe gets each line's result as the line comes.
+    if (!reader->HasLine()) {
+      while (!m_pending.IsEmpty()) RecordOldest(counts);
+    }
+    if (!reader->Next(&line, &length)) break;
     ++number;
     // The byte order mark that Windows editors and PowerShell write before the first line.
     if (number == 1 && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {

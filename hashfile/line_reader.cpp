@@ -41,6 +41,11 @@ bool LineReader::Fill() {
   return true;
 }
 
+bool LineReader::HasLine() const {
+  return m_ended || (m_end > m_start &&
+                     std::memchr(m_buffer.get() + m_start, '\n', m_end - m_start) != nullptr);
+}
+
 bool LineReader::Next(char** line, std::size_t* length) {
   std::size_t searched = m_start;
   for (;;) {

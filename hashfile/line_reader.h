@@ -24,6 +24,9 @@ class LineReader {
   bool Next(char** line, std::size_t* length);
   // The error's code of the read that failed, or 0.
   int Error() const { return m_error; }
+  // Whether the next call to Next gives its line without reading: false when it would wait for
+  // the source (a terminal, a pipe, a FIFO) or the disk.
+  bool HasLine() const;
 
  private:
   // Moves the unread bytes to the front, grows the buffer when they fill it, and reads more

@@ -5,7 +5,8 @@ blanks and tabs around the tagged form's "=", escapes, CR, comments, long lines)
 random command lines from a grammar of md5sum's options (bundled, abbreviated, ambiguous,
 misspelt, after the lists, after "--", the list on standard input). Standard output, standard
 error (with hashfile in md5sum's place) and the exit status must be the same, byte for byte.
-Then 3,000 random names quoted in one run, and a terminal through a pseudo-terminal: a result shows before the next file is read.
+Then 3,000 random names quoted in one run, and a terminal through a pseudo-terminal: a result
+shows before the next file is read, and before the next line of a list fed a line at a time.
 Usage: hashfile_differential.py HASHFILE [CASES] [SEED]"""
 import os
 import pty
@@ -248,12 +249,56 @@ def terminal(hashfile):
         shutil.rmtree(work)
 
 
+def read_until(fd, seen, want, limit):
+    """Reads the pseudo-terminal `fd` until `want` shows or `limit` seconds pass."""
+    start = time.monotonic()
+    while want not in seen and time.monotonic() - start < limit:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                seen += os.read(fd, 1024)
+            except OSError:
+                break
+    return seen
+
+
+def typed_list(hashfile):
+    """A list on standard input fed a line at a time (as typed, or through a slow pipe): each
+    line's result shows before the next line comes, not at the list's end."""
+    work = tempfile.mkdtemp(prefix="hashfile-typed-")
+    try:
+        with open(os.path.join(work, "a"), "wb") as f:
+            f.write(b"abc")
+        read_end, write_end = os.pipe()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.dup2(read_end, 0)
+            os.close(write_end)
+            os.execve(hashfile, [hashfile, "-c"], ENV)
+        os.close(read_end)
+        os.write(write_end, b"900150983cd24fb0d6963f7d28e17f72  a\n")
+        seen = read_until(fd, b"", b"a: OK", 5)
+        shown_at_once = b"a: OK" in seen
+        os.write(write_end, b"900150983cd24fb0d6963f7d28e17f72  a\n")
+        os.close(write_end)
+        seen = read_until(fd, seen, b"a: OK\r\na: OK", 5)
+        os.waitpid(pid, 0)
+        if not shown_at_once or b"a: OK\r\na: OK" not in seen:
+            print("typed list: output %r (the first result shown before the second line: %s)"
+                  % (seen, shown_at_once))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     hashfile = os.path.abspath(sys.argv[1])
     cases = int(sys.argv[2]) if len(sys.argv) > 2 else 400
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 29
     failures = differential(hashfile, cases, seed) + quoting(hashfile, seed) + \
-        terminal(hashfile)
+        terminal(hashfile) + typed_list(hashfile)
     if failures:
         print("hashfile_differential: %d failures" % failures)
         sys.exit(1)
