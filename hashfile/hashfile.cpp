@@ -10,6 +10,8 @@
 #include "framework/load_string.h"
 #include "framework/text_buffers.h"
 #include "framework/text_ids.h"
+#include "hashfile/check_list.h"
+#include "hashfile/hashfile_options.h"
 
 void HashfileRun::Hash(const char* path) {
   try {
@@ -54,4 +56,27 @@ int HashfileRun::Finish() {
     m_status = 1;
   }
   return m_status;
+}
+
+int RunHashfile(int argc, const char* const* argv, HashPathFunction hash, void* context) {
+  HashfileOptions options;
+  const int status = ReadHashfileOptions(argc, argv, &options);
+  HashfileRun run;
+  if (status >= 0) {
+    // Help, the version or a usage error: written, and flushed as every output is.
+    const int finish = run.Finish();
+    return status != 0 ? status : finish;
+  }
+  if (options.check) {
+    CheckRun check(&run, options.check_options);
+    if (options.path_count == 0) check.CheckList("-");
+    for (int i = 1; i < argc; ++i) {
+      if (options.IsPath(i, argv)) check.CheckList(argv[i]);
+    }
+  } else {
+    for (int i = 1; i < argc; ++i) {
+      if (options.IsPath(i, argv)) hash(&run, i, context);
+    }
+  }
+  return run.Finish();
 }

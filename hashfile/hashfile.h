@@ -27,6 +27,14 @@ class HashfileRun {
   int m_writeError = 0;  // the first failed write's errno
 };
 
+// Hashes the path at index `index` of the command line for `run`; `context` is the caller's.
+using HashPathFunction = void (*)(HashfileRun* run, int index, void* context);
+
+// The whole run over the command line `argv` (UTF-8 on Windows, the bytes on POSIX): its options,
+// then the lists of --check (standard input without any), or each path through `hash`. Writes
+// everything and returns the exit status.
+int RunHashfile(int argc, const char* const* argv, HashPathFunction hash, void* context);
+
 // Writes `text` and a line end to standard output or standard error. A console gets the text as
 // characters (UTF-16), whatever its own code page; a file or a pipe gets the narrow bytes.
 // False, with errno set, when the write failed.

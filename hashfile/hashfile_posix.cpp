@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hashfile/check_list.h"
 #include "hashfile/hashfile.h"
-#include "hashfile/hashfile_options.h"
 #include "hashfile/write_line_posix.h"
 
 namespace {
@@ -74,24 +72,10 @@ bool WriteErrorLine(const char* text) {
 }
 
 int main(int argc, char** argv) {
-  HashfileOptions options;
-  const int status = ReadHashfileOptions(argc, argv, &options);
-  HashfileRun run;
-  if (status >= 0) {
-    // Help, the version or a usage error: written, and flushed as every output is.
-    const int finish = run.Finish();
-    return status != 0 ? status : finish;
-  }
-  if (options.check) {
-    CheckRun check(&run, options.check_options);
-    if (options.path_count == 0) check.CheckList("-");
-    for (int i = 1; i < argc; ++i) {
-      if (options.IsPath(i, argv)) check.CheckList(argv[i]);
-    }
-  } else {
-    for (int i = 1; i < argc; ++i) {
-      if (options.IsPath(i, argv)) run.Hash(argv[i]);
-    }
-  }
-  return run.Finish();
+  return RunHashfile(
+      argc, argv,
+      [](HashfileRun* run, int index, void* context) {
+        run->Hash(static_cast<char**>(context)[index]);
+      },
+      argv);
 }

@@ -8,16 +8,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
-#include <string>
-#include <vector>
 
 #include "framework/code_page_win.h"
 #include "framework/dll_search_win.h"
 #include "framework/narrow_path_win.h"
-#include "hashfile/check_list.h"
 #include "hashfile/hashfile.h"
-#include "hashfile/hashfile_options.h"
 
 namespace {
 
@@ -67,38 +64,27 @@ bool WriteErrorLine(const char* text) {
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.
   AfxRestrictDllSearch();
-  // The options are read from the UTF-8 form of the arguments; a list is named in UTF-8 as its
-  // lines name files, a path for the dialog's routine in the code page.
-  std::vector<std::string> utf8(static_cast<std::size_t>(argc));
-  std::vector<const char*> narrow(static_cast<std::size_t>(argc));
+  // The options are read from the UTF-8 form of the arguments, and a list is named in UTF-8 as
+  // its lines name files; a path for the dialog's routine goes to the code page from UTF-16.
+  // Kept apart from the C++ allocator, so that a run short of memory still reads its command
+  // line and reports each path.
+  auto** utf8 = static_cast<char**>(std::calloc(static_cast<std::size_t>(argc) + 1, sizeof(char*)));
+  if (utf8 == nullptr) return 1;
   for (int i = 0; i < argc; ++i) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-    utf8[i].resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 1);
-    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8[i].data(), bytes, nullptr, nullptr);
-    narrow[i] = utf8[i].c_str();
+    utf8[i] = static_cast<char*>(std::calloc(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, 1));
+    if (utf8[i] == nullptr) return 1;
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8[i], bytes, nullptr, nullptr);
   }
-  HashfileOptions options;
-  const int status = ReadHashfileOptions(argc, narrow.data(), &options);
-  HashfileRun run;
-  if (status >= 0) {
-    const int finish = run.Finish();
-    return status != 0 ? status : finish;
-  }
-  if (options.check) {
-    CheckRun check(&run, options.check_options);
-    if (options.path_count == 0) check.CheckList("-");
-    for (int i = 1; i < argc; ++i) {
-      if (options.IsPath(i, narrow.data())) check.CheckList(narrow[i]);
-    }
-    return run.Finish();
-  }
-  for (int i = 1; i < argc; ++i) {
-    if (!options.IsPath(i, narrow.data())) continue;
-    try {
-      run.Hash(NarrowPathFromWide(argv[i], std::wcslen(argv[i])));
-    } catch (CException* error) {
-      run.Report(error);  // a name the code page cannot hold, or no memory for its narrow form
-    }
-  }
-  return run.Finish();
+  return RunHashfile(
+      argc, utf8,
+      [](HashfileRun* run, int index, void* context) {
+        const wchar_t* wide = static_cast<wchar_t**>(context)[index];
+        try {
+          run->Hash(NarrowPathFromWide(wide, std::wcslen(wide)));
+        } catch (CException* error) {
+          run->Report(error);  // a name the code page cannot hold, or no memory for its narrow form
+        }
+      },
+      argv);
 }

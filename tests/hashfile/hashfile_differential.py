@@ -209,6 +209,19 @@ def quoting(hashfile, seed):
         shutil.rmtree(work)
 
 
+def read_until(fd, seen, want, limit):
+    """Reads the pseudo-terminal `fd` until `want` shows or `limit` seconds pass."""
+    start = time.monotonic()
+    while want not in seen and time.monotonic() - start < limit:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                seen += os.read(fd, 1024)
+            except OSError:
+                break
+    return seen
+
+
 def terminal(hashfile):
     """On a terminal each result shows at once: the first file's before the second, a FIFO that
     is fed a second later, is read."""
@@ -225,21 +238,11 @@ def terminal(hashfile):
             os.chdir(work)
             os.execve(hashfile, [hashfile, "-c", "list"], ENV)
         start = time.monotonic()
-        seen = b""
-        while b"a: OK" not in seen and time.monotonic() - start < 5:
-            ready, _, _ = select.select([fd], [], [], 0.1)
-            if ready:
-                seen += os.read(fd, 1024)
+        seen = read_until(fd, b"", b"a: OK", 5)
         first = time.monotonic() - start
         with open(os.path.join(work, "slow"), "wb") as f:
             f.write(b"abc")
-        while b"slow: OK" not in seen and time.monotonic() - start < 10:
-            ready, _, _ = select.select([fd], [], [], 0.1)
-            if ready:
-                try:
-                    seen += os.read(fd, 1024)
-                except OSError:
-                    break
+        seen = read_until(fd, seen, b"slow: OK", 5)
         os.waitpid(pid, 0)
         if first > 1 or b"a: OK\r\nslow: OK" not in seen:
             print("terminal: first result after %.2f s; output %r" % (first, seen))
@@ -247,19 +250,6 @@ def terminal(hashfile):
         return 0
     finally:
         shutil.rmtree(work)
-
-
-def read_until(fd, seen, want, limit):
-    """Reads the pseudo-terminal `fd` until `want` shows or `limit` seconds pass."""
-    start = time.monotonic()
-    while want not in seen and time.monotonic() - start < limit:
-        ready, _, _ = select.select([fd], [], [], 0.1)
-        if ready:
-            try:
-                seen += os.read(fd, 1024)
-            except OSError:
-                break
-    return seen
 
 
 def typed_list(hashfile):
