@@ -2,6 +2,7 @@
 // compared, the results and the summary written as md5sum --check writes them.
 #include "hashfile/check_list.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -73,8 +74,9 @@ void CheckRun::CheckList(const char* path) {
       if (!from_standard_input) {
         const int error = OpenInput(path, false, &file);
         if (error != 0) {
+          // A folder opens on POSIX and fails its first read, which md5sum reports so.
           CString text(": ");
-          text += ErrorText(error);
+          text += error == EISDIR ? "read error" : ErrorText(error);
           WriteListMessage(list, text);
           m_run->Fail();
           return;
