@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/code_page_win.h"
@@ -26,18 +27,68 @@ bool WideName(const char* name, std::wstring* wide) {
   return true;
 }
 
-// The full path of `wide` in the "\\?\" form ("\\?\UNC\" for a share); one already in that
-// form as it is.
-std::wstring LongPath(const std::wstring& wide) {
-  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\??\\", 0) == 0) return wide;
-  const DWORD units = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (units == 0) return wide;
-  std::wstring full(units, L'\0');
-  const DWORD written = GetFullPathNameW(wide.c_str(), units, full.data(), nullptr);
-  full.resize(written);
-  if (full.rfind(L"\\\\.\\", 0) == 0) return full;  // a device: no other form names it
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+// The full path of `wide` in the "\\?\" form ("\\?\UNC\" for a share), made as text: "." and
+// ".." resolved, and nothing else changed, so that a name ending in a dot or a space names that
+// very file as it does on POSIX (Windows' own resolution would drop them). One already in that
+// form, or a device's "\\.\", is kept as it is.
+std::wstring LongPath(std::wstring wide) {
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\??\\", 0) == 0 ||
+      wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"//./", 0) == 0) {
+    return wide;
+  }
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring root;  // "C:\" or "\\server\share\", the part that ".." does not climb
+  std::wstring rest;
+  if (wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\') {
+    std::size_t share_end = wide.find(L'\\', 2);
+    if (share_end != std::wstring::npos) share_end = wide.find(L'\\', share_end + 1);
+    if (share_end == std::wstring::npos) share_end = wide.size();
+    root = L"UNC\\" + wide.substr(2, share_end - 2) + L"\\";
+    rest = share_end < wide.size() ? wide.substr(share_end + 1) : L"";
+  } else {
+    // Relative, rooted or drive-relative: the system's full path of its folder part.
+    std::wstring base;
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') {
+      base = wide.substr(0, 3);
+      rest = wide.substr(3);
+    } else {
+      const std::wstring start = wide.size() >= 2 && wide[1] == L':' ? wide.substr(0, 2)
+                                 : !wide.empty() && wide[0] == L'\\' ? L"\\"
+                                                                     : L".";
+      const DWORD units = GetFullPathNameW(start.c_str(), 0, nullptr, nullptr);
+      if (units == 0) return wide;
+      base.assign(units, L'\0');
+      base.resize(GetFullPathNameW(start.c_str(), units, base.data(), nullptr));
+      rest = wide.substr(start == L"." ? 0 : start.size());
+    }
+    if (base.rfind(L"\\\\", 0) == 0) return LongPath(base + L"\\" + rest);  // a share
+    if (base.size() < 3) return wide;
+    root = base.substr(0, 3);
+    rest = base.substr(3) + L"\\" + rest;
+  }
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && rest[i] != L'\\') continue;
+    const std::wstring part = rest.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == L".") continue;
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::wstring full = L"\\\\?\\" + root;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += L'\\';
+    full += parts[i];
+  }
+  // A name that ends in a separator names a folder, as on POSIX.
+  if (!wide.empty() && wide.back() == L'\\' && !parts.empty()) full += L'\\';
+  return full;
 }
 
 // The errno value for a Win32 error, as the C run time maps them.
@@ -68,13 +119,26 @@ int ErrnoOf(DWORD error) {
   }
 }
 
+// Whether a part of `path` between separators is longer than 255 units.
+bool HasLongComponent(const std::wstring& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+      if (i - start > 255) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int OpenInput(const char* name, bool only_regular, InputFile* file) {
   std::wstring wide;
   try {
     if (!WideName(name, &wide)) return EILSEQ;
-    wide = LongPath(wide);
+    if (wide.empty()) return ENOENT;  // no file has the empty name
+    wide = LongPath(std::move(wide));
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }
@@ -89,7 +153,12 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return only_regular ? kNotRegular : ErrnoOf(GetLastError());
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (only_regular) return kNotRegular;
+    // A name longer than a file system keeps (255 units) is refused as an invalid name; the
+    // kernel of POSIX says, as md5sum then does, that the name is too long.
+    return HasLongComponent(wide) ? ENAMETOOLONG : ErrnoOf(GetLastError());
+  }
   if (only_regular && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
     return kNotRegular;

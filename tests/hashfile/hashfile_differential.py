@@ -7,7 +7,8 @@ misspelt, after the lists, after "--", the list on standard input). Standard out
 error (with hashfile in md5sum's place) and the exit status must be the same, byte for byte.
 Then 3,000 random names quoted in one run, and a terminal through a pseudo-terminal: a result
 shows before the next file is read, and before the next line of a list fed a line at a time.
-Usage: hashfile_differential.py HASHFILE [CASES] [SEED]"""
+Under Wine (--emulator, the Windows build), the names that Windows can hold, and no terminal.
+Usage: hashfile_differential.py HASHFILE [CASES] [SEED] [--emulator COMMAND...]"""
 import os
 import pty
 import random
@@ -21,11 +22,26 @@ import time
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 ENV.pop("POSIXLY_CORRECT", None)
+# The command that runs hashfile.exe under Wine, or nothing natively.
+EMULATOR = []
+# Pieces of names that Windows cannot hold as the same name (a byte that is not UTF-8, "\",
+# which separates there, a line end), left out under Wine.
+NATIVE_ONLY = {b"\\", b"\r", b"\n", b"\xff", b"\xc3", b"\xed\xa0\x80", b"\xc0\xaf",
+               b"\xf4\x90\x80\x80"}
+# Characters that no Windows file name holds, left out of the files made under Wine.
+NOT_IN_WINDOWS_NAMES = set(b'<>:"|?*') | set(range(32))
 
 
 def name_piece(rng):
     """One piece of a generated name: a character a shell takes literally, or one that it does
     not, or bytes that do not print."""
+    while True:
+        piece = any_piece(rng)
+        if not EMULATOR or piece not in NATIVE_ONLY:
+            return piece
+
+
+def any_piece(rng):
     return rng.choice([
         b"a", b"Z", b"0", b".", b"-", b"_", b"@", b"%", b"+", b",", b"]", b"/x",
         b"{", b"}", b"#", b"~", b" ", b"'", b'"', b"$", b"!", b"?", b"*", b":", b"=", b"\\",
@@ -106,9 +122,18 @@ OPTIONS = [
 
 
 def run(argv, stdin_bytes, cwd):
+    under_wine = EMULATOR and argv[0] != "md5sum"
+    if under_wine:
+        argv = EMULATOR + argv
     result = subprocess.run(argv, input=stdin_bytes, capture_output=True, cwd=cwd, env=ENV,
                             timeout=120, check=False)
-    return result.returncode, result.stdout, result.stderr
+    out, err = result.stdout, result.stderr
+    if under_wine:
+        # The console's line ends, and Wine's own notices.
+        out = out.replace(b"\r\n", b"\n")
+        err = b"".join(line for line in err.replace(b"\r\n", b"\n").splitlines(True)
+                       if not line.startswith(b"wine: "))
+    return result.returncode, out, err
 
 
 def as_hashfile(stderr):
@@ -131,6 +156,9 @@ def differential(hashfile, cases, seed):
             name = random_name(rng).replace(b"/", b"_") + b"%d" % i
             if name.startswith(b"-"):
                 name = b"_" + name
+            if EMULATOR:
+                name = bytes(c for c in name if c not in NOT_IN_WINDOWS_NAMES) or b"f"
+                name += b"-%d" % i
             content = os.urandom(rng.choice([0, 1, 100, 70000]))
             with open(os.path.join(work.encode(), name), "wb") as f:
                 f.write(content)
@@ -174,8 +202,9 @@ def differential(hashfile, cases, seed):
                     print("case %d: %r" % (case, words))
                     for what, g, w in zip(("status", "stdout", "stderr"), got, want):
                         if g != w:
-                            print("  %s: hashfile %r\n  %s: md5sum   %r" % (what, g[:600], what,
-                                                                         w[:600]))
+                            if isinstance(g, bytes):
+                                g, w = g[:600], w[:600]
+                            print("  %s: hashfile %r\n  %s: md5sum   %r" % (what, g, what, w))
     finally:
         shutil.rmtree(work)
     return failures
@@ -284,16 +313,22 @@ def typed_list(hashfile):
 
 
 def main():
-    hashfile = os.path.abspath(sys.argv[1])
-    cases = int(sys.argv[2]) if len(sys.argv) > 2 else 400
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 29
-    failures = differential(hashfile, cases, seed) + quoting(hashfile, seed) + \
-        terminal(hashfile) + typed_list(hashfile)
+    args = sys.argv[1:]
+    if "--emulator" in args:
+        EMULATOR.extend(os.path.abspath(a) if os.path.exists(a) else a
+                        for a in args[args.index("--emulator") + 1:])
+        args = args[:args.index("--emulator")]
+    hashfile = os.path.abspath(args[0])
+    cases = int(args[1]) if len(args) > 1 else 400
+    seed = int(args[2]) if len(args) > 2 else 29
+    failures = differential(hashfile, cases, seed) + quoting(hashfile, seed)
+    if not EMULATOR:
+        failures += terminal(hashfile) + typed_list(hashfile)
     if failures:
         print("hashfile_differential: %d failures" % failures)
         sys.exit(1)
-    print("hashfile_differential: %d cases and 3,000 names as md5sum, the terminal at once"
-          % cases)
+    print("hashfile_differential: %d cases and 3,000 names as md5sum%s"
+          % (cases, "" if EMULATOR else ", the terminal at once"))
 
 
 if __name__ == "__main__":
