@@ -38,9 +38,9 @@ int RunHashfile(int argc, const char* const* argv, HashPathFunction hash, void* 
 // Writes `text` and a line end to standard output or standard error. A console gets the text as
 // characters (UTF-16), whatever its own code page; a file or a pipe gets the narrow bytes.
 // False, with errno set, when the write failed.
-// Output lines may wait in a buffer (before an error line, never after it).
+// Each line is written at once, as md5sum writes its lines.
 bool WriteOutputLine(const char* text);
 bool WriteErrorLine(const char* text);
-// Writes the output lines still waiting. False, with errno set, when a write of output lines
-// failed since the last flush.
+// Writes what the C library may still hold of the output (on Windows). False, with errno set,
+// when that write failed.
 bool FlushOutputLines();

@@ -34,7 +34,8 @@ bool WriteLine(std::FILE* stream, const char* text) {
   wchar_t wide[1024];
   const std::size_t line_end = 2;
   if (console == nullptr || !WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
-    return std::fprintf(stream, "%s\n", text) >= 0;
+    // Flushed at once, as md5sum flushes each line: a result shows before the next file is read.
+    return std::fprintf(stream, "%s\n", text) >= 0 && std::fflush(stream) == 0;
   }
   std::fflush(stream);  // anything written to the stream before goes first
   std::size_t length = std::wcslen(wide);
@@ -55,11 +56,7 @@ bool FlushOutputLines() { return std::fflush(stdout) == 0; }
 
 bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
 
-bool WriteErrorLine(const char* text) {
-  // The output before it goes first, as the two come on one console or in one file.
-  std::fflush(stdout);
-  return WriteLine(stderr, text);
-}
+bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
 
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.

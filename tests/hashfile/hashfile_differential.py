@@ -6,7 +6,8 @@ random command lines from a grammar of md5sum's options (bundled, abbreviated, a
 misspelt, after the lists, after "--", the list on standard input). Standard output, standard
 error (with hashfile in md5sum's place) and the exit status must be the same, byte for byte.
 Then 3,000 random names quoted in one run, and a terminal through a pseudo-terminal: a result
-shows before the next file is read, and before the next line of a list fed a line at a time.
+shows before the next file is read, and before the next line of a list fed a line at a time;
+to a pipe too, as md5sum writes one line at a time.
 Under Wine (--emulator, the Windows build), the names that Windows can hold, and no terminal.
 Usage: hashfile_differential.py HASHFILE [CASES] [SEED] [--emulator COMMAND...]"""
 import os
@@ -281,6 +282,32 @@ def terminal(hashfile):
         shutil.rmtree(work)
 
 
+def piped(hashfile):
+    """To a pipe too, as md5sum writes it, each result goes out at once: the first file's before
+    the next, a FIFO fed a second later, is read."""
+    work = tempfile.mkdtemp(prefix="hashfile-piped-")
+    try:
+        with open(os.path.join(work, "a"), "wb") as f:
+            f.write(b"abc")
+        os.mkfifo(os.path.join(work, "slow"))
+        with open(os.path.join(work, "list"), "wb") as f:
+            f.write(b"900150983cd24fb0d6963f7d28e17f72  a\n"
+                    b"900150983cd24fb0d6963f7d28e17f72  slow\n")
+        process = subprocess.Popen([hashfile, "-c", "list"], cwd=work, env=ENV,
+                                   stdout=subprocess.PIPE)
+        ready, _, _ = select.select([process.stdout], [], [], 5)
+        first = os.read(process.stdout.fileno(), 1024) if ready else b""
+        with open(os.path.join(work, "slow"), "wb") as f:
+            f.write(b"abc")
+        rest, _ = process.communicate(timeout=60)
+        if first != b"a: OK\n" or rest != b"slow: OK\n":
+            print("piped: first %r, then %r" % (first, rest))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(work)
+
+
 def typed_list(hashfile):
     """A list on standard input fed a line at a time (as typed, or through a slow pipe): each
     line's result shows before the next line comes, not at the list's end."""
@@ -323,7 +350,7 @@ def main():
     seed = int(args[2]) if len(args) > 2 else 29
     failures = differential(hashfile, cases, seed) + quoting(hashfile, seed)
     if not EMULATOR:
-        failures += terminal(hashfile) + typed_list(hashfile)
+        failures += terminal(hashfile) + piped(hashfile) + typed_list(hashfile)
     if failures:
         print("hashfile_differential: %d failures" % failures)
         sys.exit(1)
