@@ -183,7 +183,8 @@ if under_wine; then
   run_program "$hashfile" --check windows.md5
   want=$(printf 'sub\\inner.txt: OK\nsub/inner.txt: OK\n\xff.bin: FAILED open or read')
   [ "$out" = "$want" ] || fail "Windows names: got [$out] want [$want]"
-  want_err=$(printf '%s\n' "hashfile: ''\$'\\377''.bin': Invalid or incomplete multibyte or wide character" \
+  not_utf8="Invalid or incomplete multibyte or wide character"
+  want_err=$(printf '%s\n' "hashfile: ''\$'\\377''.bin': $not_utf8" \
     "hashfile: WARNING: 1 listed file could not be read")
   [ "$err" = "$want_err" ] || fail "Windows names: errors [$err] want [$want_err]"
   [ "$status" -eq 1 ] || fail "Windows names: exit status $status, want 1"
@@ -211,8 +212,8 @@ for arguments in "-x a.txt" "--qu a.txt" "--st text.md5" "--chec=1 text.md5" \
 done
 input=/dev/null
 run_program "$hashfile"
-[ "$status" -eq 1 ] && [ "$err" = "hashfile: missing file operand"$'\n'"Try 'hashfile --help' for more information." ] ||
-  fail "no path: [$err] status $status"
+want_err="hashfile: missing file operand"$'\n'"Try 'hashfile --help' for more information."
+[ "$status" -eq 1 ] && [ "$err" = "$want_err" ] || fail "no path: [$err] status $status"
 
 finish
 echo "hashfile --check against md5sum --check: all checks passed"
