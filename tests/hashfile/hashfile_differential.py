@@ -183,7 +183,7 @@ def differential(hashfile, cases, seed):
             for list_name in lists:
                 words.insert(rng.randint(0, len(words)), list_name)
             if rng.random() < 0.1:
-                words.append("missing-list")
+                words.insert(rng.randint(0, len(words)), rng.choice(["missing-list", "folder"]))
             stdin_bytes = b""
             if rng.random() < 0.2:
                 stdin_bytes = b"\n".join(random_line(rng, files, digests) for _ in range(4))
