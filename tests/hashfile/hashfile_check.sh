@@ -141,6 +141,20 @@ input=abc.in
 compare dash.md5
 compare --quiet - <<<"$abc  -"
 input=/dev/null
+if ! under_wine; then
+  # A stream listed twice (/dev/stdin, "-"), read in its turn each time, never twice at once:
+  # from a file both read it whole; from a pipe the second finds it ended.
+  printf '%s  /dev/stdin\n%s  a.txt\n%s  /dev/stdin\n%s  -\n' "$abc" "$abc" "$abc" "$abc" \
+    >streams.md5
+  input=abc.in
+  compare streams.md5
+  md5sum_status=0
+  md5sum --check streams.md5 < <(cat abc.in) >md5sum.out 2>md5sum.err || md5sum_status=$?
+  run_program "$hashfile" --check streams.md5 < <(cat abc.in)
+  [ "$out" = "$(cat md5sum.out)" ] && [ "$status" -eq "$md5sum_status" ] ||
+    fail "a stream listed twice from a pipe: [$out] status $status, md5sum [$(cat md5sum.out)]"
+  input=/dev/null
+fi
 
 # The reversed form (one space), which no later text-form line may follow in the same run.
 printf '%s a.txt\n%s  b.txt\n' "$abc" "$(md5sum <b.txt | cut -c1-32)" >reversed.md5
