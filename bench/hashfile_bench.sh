@@ -6,7 +6,7 @@
 #
 #   bench/hashfile_bench.sh [ROUNDS]
 # Environment:
-#   HASHFILE   the program to measure (default build/linux/filedigest/hashfile)
+#   HASHFILE   the program to measure (default build/linux/hashfile/hashfile)
 #   BENCH_DIR  where the data files are kept between runs (default /tmp/hashdrop-bench)
 #   WINE_EXE   optional: a hashfile.exe to measure under Wine against md5sum as well
 #   WINE_STATE the Wine session folder for it (default: wine/ in the .exe's build tree)
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${1:-5}
-hashfile=${HASHFILE:-build/linux/filedigest/hashfile}
+hashfile=${HASHFILE:-build/linux/hashfile/hashfile}
 bench_dir=${BENCH_DIR:-/tmp/hashdrop-bench}
 [ -x "$hashfile" ] || { echo "no $hashfile: build the linux preset first, or set HASHFILE" >&2; exit 2; }
 for tool in md5sum openssl /usr/bin/time; do

@@ -81,7 +81,7 @@ sign() {
   local program timestamp=()
   [ -z "$url" ] || timestamp=(-ts "$url")
   mkdir "$private/files"
-  for program in shell/HashDrop.exe filedigest/hashfile.exe; do
+  for program in shell/HashDrop.exe hashfile/hashfile.exe; do
     osslsigncode sign -pkcs12 "$cert" -readpass "$private/password" -h sha256 \
       -n HashDrop "${timestamp[@]}" -in "$tree/$program" \
       -out "$private/files/$(basename "$program")" >"$private/log" 2>&1 || {

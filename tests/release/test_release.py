@@ -166,7 +166,7 @@ class ArchiveHashfile(unittest.TestCase):
     def test_end_to_end_script(self):
         state = from_env("HASHDROP_WINE_STATE")
         run = subprocess.run(
-            [os.path.join(REPO, "tests", "filedigest", "hashfile_e2e.sh"),
+            [os.path.join(REPO, "tests", "hashfile", "hashfile_e2e.sh"),
              os.path.join(UNPACKED, "hashfile.exe"),
              os.path.join(REPO, "tests", "wine", "wine-run.sh"), state],
             cwd=from_env("HASHDROP_ARTIFACTS"), capture_output=True, text=True, timeout=240)

@@ -900,8 +900,8 @@ STAND_IN_CMAKE = """#!/bin/sh
 # that ctest built in place.
 { echo "== cmake $*" && env; } >>%(record)s
 if [ "$1" = --build ]; then
-  mkdir -p build/windows-release/shell build/windows-release/filedigest build/windows-release/res
-  for file in %(archive)s BUILDINFO commit_time shell/HashDrop.exe filedigest/hashfile.exe \\
+  mkdir -p build/windows-release/shell build/windows-release/hashfile build/windows-release/res
+  for file in %(archive)s BUILDINFO commit_time shell/HashDrop.exe hashfile/hashfile.exe \\
     res/readme-signed.txt; do
     cp %(tree)s/"$file" build/windows-release/"$file"
   done

@@ -1,0 +1,221 @@
+// Lists and listed files on Windows. A list is UTF-8 whatever the code page: a name goes to
+// UTF-16 and is opened by its full path in the "\\?\" form, so that no length limit but the
+// system's own (32,767 units) applies. Win32 errors become the errno values whose texts md5sum
+// gives for the same failures.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/code_page_win.h"
+#include "hashfile/check_input.h"
+
+namespace {
+
+// `name` (UTF-8) in UTF-16; false when it is not UTF-8.
+bool WideName(const char* name, std::wstring* wide) {
+  const int bytes = static_cast<int>(std::strlen(name));
+  if (bytes == 0) return true;
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, bytes, nullptr, 0);
+  if (units <= 0) return false;
+  wide->resize(static_cast<std::size_t>(units));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, bytes, wide->data(), units);
+  return true;
+}
+
+// The full path of `wide` in the "\\?\" form ("\\?\UNC\" for a share), made as text: "." and
+// ".." resolved, and nothing else changed, so that a name ending in a dot or a space names that
+// very file as it does on POSIX (Windows' own resolution would drop them). One already in that
+// form, or a device's "\\.\", is kept as it is.
+std::wstring LongPath(std::wstring wide) {
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\??\\", 0) == 0 ||
+      wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"//./", 0) == 0) {
+    return wide;
+  }
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring root;  // "C:\" or "\\server\share\", the part that ".." does not climb
+  std::wstring rest;
+  if (wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\') {
+    std::size_t share_end = wide.find(L'\\', 2);
+    if (share_end != std::wstring::npos) share_end = wide.find(L'\\', share_end + 1);
+    if (share_end == std::wstring::npos) share_end = wide.size();
+    root = L"UNC\\" + wide.substr(2, share_end - 2) + L"\\";
+    rest = share_end < wide.size() ? wide.substr(share_end + 1) : L"";
+  } else {
+    // Relative, rooted or drive-relative: the system's full path of its folder part.
+    std::wstring base;
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') {
+      base = wide.substr(0, 3);
+      rest = wide.substr(3);
+    } else {
+      const std::wstring start = wide.size() >= 2 && wide[1] == L':' ? wide.substr(0, 2)
+                                 : !wide.empty() && wide[0] == L'\\' ? L"\\"
+                                                                     : L".";
+      const DWORD units = GetFullPathNameW(start.c_str(), 0, nullptr, nullptr);
+      if (units == 0) return wide;
+      base.assign(units, L'\0');
+      base.resize(GetFullPathNameW(start.c_str(), units, base.data(), nullptr));
+      rest = wide.substr(start == L"." ? 0 : start.size());
+    }
+    if (base.rfind(L"\\\\", 0) == 0) return LongPath(base + L"\\" + rest);  // a share
+    if (base.size() < 3) return wide;
+    root = base.substr(0, 3);
+    rest = base.substr(3) + L"\\" + rest;
+  }
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && rest[i] != L'\\') continue;
+    const std::wstring part = rest.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == L".") continue;
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::wstring full = L"\\\\?\\" + root;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += L'\\';
+    full += parts[i];
+  }
+  // A name that ends in a separator names a folder, as on POSIX.
+  if (!wide.empty() && wide.back() == L'\\' && !parts.empty()) full += L'\\';
+  return full;
+}
+
+// The errno value for a Win32 error, as the C run time maps them.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EIO;
+  }
+}
+
+// Whether a part of `path` between separators is longer than 255 units.
+bool HasLongComponent(const std::wstring& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+      if (i - start > 255) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int OpenInput(const char* name, bool only_regular, InputFile* file) {
+  std::wstring wide;
+  try {
+    if (!WideName(name, &wide)) return EILSEQ;
+    if (wide.empty()) return ENOENT;  // no file has the empty name
+    wide = LongPath(std::move(wide));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (only_regular && (attributes == INVALID_FILE_ATTRIBUTES ||
+                       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)) {
+    return kNotRegular;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EISDIR;  // a folder opens on POSIX and fails its first read with this text
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (only_regular) return kNotRegular;
+    // A name longer than a file system keeps (255 units) is refused as an invalid name; the
+    // kernel of POSIX says, as md5sum then does, that the name is too long.
+    return HasLongComponent(wide) ? ENAMETOOLONG : ErrnoOf(GetLastError());
+  }
+  if (only_regular && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return kNotRegular;
+  }
+  *file = reinterpret_cast<InputFile>(handle);
+  return 0;
+}
+
+InputFile StandardInput() { return reinterpret_cast<InputFile>(GetStdHandle(STD_INPUT_HANDLE)); }
+
+int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count) {
+  DWORD read = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, want, &read, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_BROKEN_PIPE) return ErrnoOf(error);  // a closed pipe is its end
+    read = 0;
+  }
+  *count = read;
+  return 0;
+}
+
+void CloseInput(InputFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+// glibc's texts, which md5sum writes; the Windows C run time words some of them differently.
+const char* ErrorText(int code) {
+  switch (code) {
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EISDIR:
+      return "Is a directory";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case EMFILE:
+      return "Too many open files";
+    case EILSEQ:
+      return "Invalid or incomplete multibyte or wide character";
+    default:
+      return "Input/output error";
+  }
+}
+
+bool IsMissingError(int code) { return code == ENOENT; }
+
+CString ListNameForOutput(const char* name) {
+  const int bytes = static_cast<int>(std::strlen(name));
+  if (GetACP() == CP_UTF8 || bytes == 0) return CString(name);
+  std::vector<wchar_t> wide(static_cast<std::size_t>(bytes));
+  const int units = MultiByteToWideChar(CP_UTF8, 0, name, bytes, wide.data(), bytes);
+  CString text;
+  const std::size_t room = 3 * static_cast<std::size_t>(units) + 1;
+  LossyNarrowFromWide(wide.data(), static_cast<std::size_t>(units),
+                      text.GetBuffer(static_cast<int>(room - 1)), room);
+  text.ReleaseBuffer();
+  return text;
+}

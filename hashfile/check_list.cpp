@@ -1,0 +1,226 @@
+// hashfile --check: each list read a line at a time, each named file's digest computed and
+// compared, the results and the summary written as md5sum --check writes them.
+#include "hashfile/check_list.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "framework/exceptions.h"
+#include "hashfile/check_input.h"
+#include "hashfile/line_reader.h"
+#include "hashfile/listed_digest.h"
+#include "hashfile/quoted_name.h"
+
+struct CheckRun::Counts {
+  unsigned long long improper = 0;    // improperly formatted lines
+  unsigned long long unreadable = 0;  // listed files that could not be read
+  unsigned long long mismatched = 0;  // files read whose digest differs
+  bool properly_formatted = false;    // a line named a file
+  bool matched = false;               // a file's digest was the listed one
+};
+
+namespace {
+
+// "<name>: <result>". A name with a line end in it would make two lines: then the line starts
+// with "\" and the name is written with md5sum's escapes.
+CString ResultLine(const char* listed_name, const char* result) {
+  const CString shown = ListNameForOutput(listed_name);
+  const char* name = shown;
+  CString line;
+  if (std::strchr(name, '\n') == nullptr) {
+    line = name;
+  } else {
+    line = "\\";
+    for (const char* c = name; *c != '\0'; ++c) {
+      if (*c == '\\') {
+        line += "\\\\";
+      } else if (*c == '\n') {
+        line += "\\n";
+      } else if (*c == '\r') {
+        line += "\\r";
+      } else {
+        line += *c;
+      }
+    }
+  }
+  line += ": ";
+  line += result;
+  return line;
+}
+
+// A warning with md5sum's plural: "1 line is", "2 lines are".
+void WriteCount(unsigned long long count, const char* one, const char* many) {
+  CString text;
+  text.Format("hashfile: WARNING: %llu %s", count, count == 1 ? one : many);
+  WriteErrorLine(text);
+}
+
+void WriteListMessage(const char* list, const char* message) {
+  CString text("hashfile: ");
+  text += QuotedName(list);
+  text += message;
+  WriteErrorLine(text);
+}
+
+}  // namespace
+
+void CheckRun::CheckList(const char* path) {
+  const bool from_standard_input = std::strcmp(path, "-") == 0;
+  const char* list = from_standard_input ? "standard input" : path;
+  try {
+    try {
+      InputFile file = StandardInput();
+      if (!from_standard_input) {
+        const int error = OpenInput(path, false, &file);
+        if (error != 0) {
+          // A folder opens on POSIX and fails its first read, which md5sum reports so.
+          CString text(": ");
+          text += error == EISDIR ? "read error" : ErrorText(error);
+          WriteListMessage(list, text);
+          m_run->Fail();
+          return;
+        }
+      }
+      struct Closer {
+        InputFile file;
+        bool close;
+        ~Closer() {
+          if (close) CloseInput(file);
+        }
+      } closer{file, !from_standard_input};
+      LineReader reader(file);
+      CheckLines(&reader, list, from_standard_input);
+    } catch (const std::bad_alloc&) {
+      AfxThrowMemoryException();
+    }
+  } catch (CException* error) {
+    // Memory running out: the list fails without a summary.
+    m_run->Report(error);
+  }
+}
+
+void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standard_input) {
+  Counts counts;
+  try {
+    ReadLines(reader, list, from_standard_input, &counts);
+  } catch (CException*) {
+    // What was listed before the failure is written before its report, as each file is read.
+    while (!m_pending.IsEmpty()) RecordOldest(&counts);
+    throw;
+  }
+  while (!m_pending.IsEmpty()) RecordOldest(&counts);
+  if (reader->Error() != 0) {
+    // A list that cannot be read to its end fails without a summary, as md5sum words it.
+    WriteListMessage(list, ": read error");
+    m_run->Fail();
+    return;
+  }
+  Summarise(list, counts);
+}
+
+void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standard_input,
+                         Counts* counts) {
+  unsigned long long number = 0;
+  char* line;
+  std::size_t length;
+  for (;;) {
+    // The results known so far are written before the list is read on: a list typed at a
+    // terminal or fed slowly through a pipe gets each line's result as the line comes.
+    if (!reader->HasLine()) {
+      while (!m_pending.IsEmpty()) RecordOldest(counts);
+    }
+    if (!reader->Next(&line, &length)) break;
+    ++number;
+    // The byte order mark that Windows editors and PowerShell write before the first line.
+    if (number == 1 && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
+      line += 3;
+      length -= 3;
+    }
+    ::CheckEntry entry;
+    CheckLineKind kind = ParseCheckLine(line, length, &m_forms, &entry);
+    // Standard input cannot be both the list and a file in it.
+    if (kind == CheckLineKind::kEntry && from_standard_input && std::strcmp(entry.name, "-") == 0) {
+      kind = CheckLineKind::kImproper;
+    }
+    if (kind == CheckLineKind::kSkipped) continue;
+    if (kind == CheckLineKind::kImproper) {
+      ++counts->improper;
+      if (m_options.reporting == CheckReporting::kWarn) {
+        // After the results of the lines before it.
+        while (!m_pending.IsEmpty()) RecordOldest(counts);
+        CString text;
+        text.Format(": %llu: improperly formatted MD5 checksum line", number);
+        WriteListMessage(list, text);
+      }
+      continue;
+    }
+    counts->properly_formatted = true;
+    if (m_pending.IsFull()) RecordOldest(counts);
+    m_pending.Add(entry.name, entry.digest);
+  }
+}
+
+void CheckRun::RecordOldest(Counts* counts) {
+  DigestQueue::Item& item = m_pending.TakeOldest();
+  Record(item.name, item.listed, item.computed, item.error, counts);
+}
+
+void CheckRun::Record(const char* name, const Digest& listed, const Digest& computed, int error,
+                      Counts* counts) {
+  const bool read = error == 0;
+  if (!read) {
+    if (m_options.ignore_missing && IsMissingError(error)) return;
+    CString text("hashfile: ");
+    text += QuotedName(ListNameForOutput(name));
+    text += ": ";
+    text += ErrorText(error);
+    WriteErrorLine(text);
+  }
+
+  const bool status_only = m_options.reporting == CheckReporting::kStatus;
+  if (!read) {
+    ++counts->unreadable;
+    if (!status_only) m_run->Output(ResultLine(name, "FAILED open or read"));
+    return;
+  }
+  const bool match = computed == listed;
+  if (match) {
+    counts->matched = true;
+  } else {
+    ++counts->mismatched;
+  }
+  if (status_only) return;
+  if (!match) {
+    m_run->Output(ResultLine(name, "FAILED"));
+  } else if (m_options.reporting != CheckReporting::kQuiet) {
+    m_run->Output(ResultLine(name, "OK"));
+  }
+}
+
+void CheckRun::Summarise(const char* list, const Counts& counts) {
+  if (!counts.properly_formatted) {
+    WriteListMessage(list, ": no properly formatted checksum lines found");
+    m_run->Fail();
+    return;
+  }
+  if (m_options.reporting != CheckReporting::kStatus) {
+    if (counts.improper != 0) {
+      WriteCount(counts.improper, "line is improperly formatted", "lines are improperly formatted");
+    }
+    if (counts.unreadable != 0) {
+      WriteCount(counts.unreadable, "listed file could not be read",
+                 "listed files could not be read");
+    }
+    if (counts.mismatched != 0) {
+      WriteCount(counts.mismatched, "computed checksum did NOT match",
+                 "computed checksums did NOT match");
+    }
+    if (m_options.ignore_missing && !counts.matched) {
+      WriteListMessage(list, ": no file was verified");
+    }
+  }
+  const bool passed = counts.matched && counts.mismatched == 0 && counts.unreadable == 0 &&
+                      (!m_options.strict || counts.improper == 0);
+  if (!passed) m_run->Fail();
+}

@@ -1,0 +1,87 @@
+// hashfile's entry point and its lines on Windows. The arguments come from the system in
+// UTF-16 (wmain): the run time's narrow argv would already have put a look-alike in place of a
+// character that the ANSI code page cannot hold. A console is written in UTF-16 too.
+#include <windows.h>
+// After windows.h.
+#include <io.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+#include "framework/code_page_win.h"
+#include "framework/dll_search_win.h"
+#include "framework/narrow_path_win.h"
+#include "hashfile/hashfile.h"
+
+namespace {
+
+// The console that `stream` writes to, or null when it goes to a file or a pipe.
+HANDLE ConsoleOf(std::FILE* stream) {
+  const std::intptr_t os_handle = _get_osfhandle(_fileno(stream));
+  if (os_handle == -1) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+bool WriteLine(std::FILE* stream, const char* text) {
+  HANDLE console = ConsoleOf(stream);
+  // A console would show the narrow bytes in its own code page (437, 850, 866, ...), not in
+  // the program's: it gets characters. Every other target gets the bytes, as before.
+  wchar_t wide[1024];
+  const std::size_t line_end = 2;
+  if (console == nullptr || !WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
+    // Flushed at once, as md5sum flushes each line: a result shows before the next file is read.
+    return std::fprintf(stream, "%s\n", text) >= 0 && std::fflush(stream) == 0;
+  }
+  std::fflush(stream);  // anything written to the stream before goes first
+  std::size_t length = std::wcslen(wide);
+  wide[length++] = L'\r';
+  wide[length++] = L'\n';
+  DWORD written = 0;
+  if (!WriteConsoleW(console, wide, static_cast<DWORD>(length), &written, nullptr) ||
+      written != length) {
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FlushOutputLines() { return std::fflush(stdout) == 0; }
+
+bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
+
+bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
+
+int wmain(int argc, wchar_t** argv) {
+  // A DLL planted beside the program or in the current folder must not run.
+  AfxRestrictDllSearch();
+  // The options are read from the UTF-8 form of the arguments, and a list is named in UTF-8 as
+  // its lines name files; a path for the dialog's routine goes to the code page from UTF-16.
+  // Kept apart from the C++ allocator, so that a run short of memory still reads its command
+  // line and reports each path.
+  auto** utf8 = static_cast<char**>(std::calloc(static_cast<std::size_t>(argc) + 1, sizeof(char*)));
+  if (utf8 == nullptr) return 1;
+  for (int i = 0; i < argc; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    utf8[i] = static_cast<char*>(std::calloc(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, 1));
+    if (utf8[i] == nullptr) return 1;
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8[i], bytes, nullptr, nullptr);
+  }
+  return RunHashfile(
+      argc, utf8,
+      [](HashfileRun* run, int index, void* context) {
+        const wchar_t* wide = static_cast<wchar_t**>(context)[index];
+        try {
+          run->Hash(NarrowPathFromWide(wide, std::wcslen(wide)));
+        } catch (CException* error) {
+          run->Report(error);  // a name the code page cannot hold, or no memory for its narrow form
+        }
+      },
+      argv);
+}

@@ -1,0 +1,15 @@
+// A file name in a message, quoted for a POSIX shell where it needs it, as md5sum 9.1 quotes
+// the names in its messages under a UTF-8 locale: `a b` is 'a b', `it's` is "it's", a byte
+// that does not print is $'\n' or $'\377'.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/cstring.h"
+
+// `name` as it is when it holds only characters that a shell takes literally, quoted otherwise.
+// Raises CMemoryException when the text cannot be allocated.
+CString QuotedName(const char* name);
+
+// Whether the code point `code` prints, as glibc's C.UTF-8 locale says (printable_ranges.inc).
+bool IsPrintableCodePoint(std::uint32_t code);

@@ -1,0 +1,61 @@
+// A line written whole over writev, resumed after short writes, signals and full pipes.
+#include "hashfile/write_line_posix.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+WritevCall g_writev = ::writev;
+
+// Waits until descriptor `fd` takes bytes again: one that the reader has left non-blocking
+// refuses a write (EAGAIN) while its pipe is full, and takes it once the reader has caught up.
+bool WaitForRoom(int fd) {
+  pollfd target = {fd, POLLOUT, 0};
+  while (::poll(&target, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WritevCall SetWritevCall(WritevCall call) {
+  WritevCall previous = g_writev;
+  g_writev = call != nullptr ? call : ::writev;
+  return previous;
+}
+
+bool WriteParts(int fd, iovec* part, int count) {
+  while (count > 0) {
+    const ssize_t written = g_writev(fd, part, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitForRoom(fd)) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;  // a target that takes nothing would be waited for forever
+      return false;
+    }
+    auto left = static_cast<std::size_t>(written);
+    while (count > 0 && left >= part->iov_len) {
+      left -= part->iov_len;
+      ++part;
+      --count;
+    }
+    if (count > 0) {
+      part->iov_base = static_cast<char*>(part->iov_base) + left;
+      part->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+bool WriteLine(int fd, const char* text) {
+  char line_end[] = "\n";
+  iovec parts[2] = {{const_cast<char*>(text), std::strlen(text)}, {line_end, 1}};
+  return WriteParts(fd, parts, 2);
+}
