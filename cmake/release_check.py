@@ -10,9 +10,13 @@ Usage: release_check.py unpack ARCHIVE.zip FOLDER
          prints the top folder's name
        release_check.py buildinfo BUILDINFO
          checks every line against its grammar and prints the commit and the source date
-       release_check.py certificate-table PROGRAM.exe
-         checks that the program's certificate table is one signature and its alignment
+       release_check.py certificate-table PROGRAM.exe PUBLISHER.pem
+         checks that the program's certificate table is one signature and its alignment, and
+         that the signature holds one signer, no certificate but the publisher's and no
+         unsigned attribute but timestamps
 """
+import base64
+import binascii
 import os
 import re
 import stat
@@ -147,10 +151,117 @@ def der_length(data, at):
     return 2 + count + int.from_bytes(data[at + 2:at + 2 + count], "big")
 
 
-def certificate_table(path):
+def der_elements(data):
+    """The DER elements that fill DATA exactly, as (tag, whole element, content); refuses DATA
+    when they do not fill it."""
+    elements, at = [], 0
+    while at < len(data):
+        whole = der_length(data, at)
+        if data[at] & 0x1F == 0x1F or whole is None or at + whole > len(data):
+            refuse("its signature is not DER")
+        header = 2 + (data[at + 1] & 0x7F if data[at + 1] & 0x80 else 0)
+        elements.append((data[at], data[at:at + whole], data[at + header:at + whole]))
+        at += whole
+    return elements
+
+
+def der_fields(data, tags, what):
+    """The contents of the elements that fill DATA, one for each of TAGS in their order (None
+    for an optional tag, one ending in "?", that is absent); refuses DATA when they are
+    anything else, naming WHAT."""
+    fields, elements = [], der_elements(data)
+    for tag in tags:
+        if elements and elements[0][0] == int(tag.rstrip("?"), 16):
+            fields.append(elements.pop(0)[2])
+        elif tag.endswith("?"):
+            fields.append(None)
+        else:
+            refuse("its signature's %s is not what a signature holds" % what)
+    if elements:
+        refuse("its signature's %s holds more than its fields" % what)
+    return fields
+
+
+def oid_text(content):
+    """An OBJECT IDENTIFIER's content in dotted decimal (a forged one may be any length)."""
+    if len(content) > 64:
+        return "an identifier of %d bytes" % len(content)
+    numbers, value = [], 0
+    for byte in content:
+        value = value << 7 | byte & 0x7F
+        if not byte & 0x80:
+            numbers.append(value)
+            value = 0
+    if not numbers:
+        return ""
+    first = min(numbers[0] // 40, 2)
+    return ".".join(map(str, [first, numbers[0] - 40 * first] + numbers[1:]))
+
+
+def pem_certificates(path):
+    """The DER bytes of every certificate in the PEM file at PATH."""
+    with open(path, "rb") as f:
+        text = f.read()
+    blocks = re.findall(rb"-----BEGIN CERTIFICATE-----(.*?)-----END CERTIFICATE-----", text,
+                        re.S)
+    try:
+        return {base64.b64decode(b"".join(block.split()), validate=True) for block in blocks}
+    except binascii.Error:
+        refuse("the publisher's certificate file is not PEM")
+
+
+SIGNED_DATA = "1.2.840.113549.1.7.2"
+# The unsigned attributes that osslsigncode's timestamps add (-ts: an RFC 3161 token, -t: a
+# countersignature); what they carry is the timestamp's, which osslsigncode verify checks.
+TIMESTAMPS = ("1.3.6.1.4.1.311.3.3.1", "1.2.840.113549.1.9.6")
+
+
+def signed_data(der, certificates):
+    """Refuses a PKCS#7 SignedData that holds anything unsigned beyond what signing with the
+    publisher's certificate writes: one signer, certificates among CERTIFICATES (DER), each
+    once, one digest algorithm (the signer's), no revocation lists, no unsigned attribute but
+    one of each timestamp. Else another certificate or a nested signature could carry any data,
+    and the program would still verify and, without its signature, be the rebuild's."""
+    kind, content = der_fields(der, ("06", "A0"), "ContentInfo")
+    if oid_text(kind) != SIGNED_DATA:
+        refuse("its signature is no PKCS#7 SignedData")
+    (signed,) = der_fields(content, ("30",), "content")
+    _, digests, _, held, crls, signers = der_fields(
+        signed, ("02", "31", "30", "A0?", "A1?", "31"), "SignedData")
+    signers = der_elements(signers)
+    if len(signers) != 1:
+        refuse("its signature holds %d signers" % len(signers))
+    if signers[0][0] != 0x30:
+        refuse("its signature's SignerInfo is not what a signature holds")
+    if crls is not None:
+        refuse("its signature holds revocation lists")
+    seen = set()
+    for _, certificate, _ in der_elements(held or b""):
+        if certificate not in certificates:
+            refuse("its signature holds a certificate that is not one of the publisher's")
+        if certificate in seen:
+            refuse("its signature holds a certificate twice")
+        seen.add(certificate)
+    _, _, _, _, _, _, unsigned = der_fields(
+        signers[0][2], ("02", "30", "30", "A0?", "30", "04", "A1?"), "SignerInfo")
+    digest = der_elements(signers[0][2])[2][1]
+    if [element for _, element, _ in der_elements(digests)] != [digest]:
+        refuse("its signature names digest algorithms other than its signer's")
+    names = []
+    for _, _, attribute in der_elements(unsigned or b""):
+        name, values = der_fields(attribute, ("06", "31"), "unsigned attribute")
+        names.append(oid_text(name))
+        if names[-1] not in TIMESTAMPS or names.count(names[-1]) > 1 \
+                or len(der_elements(values)) != 1:
+            refuse("its signature holds an unsigned attribute that is not one timestamp (%s)"
+                   % names[-1])
+
+
+def certificate_table(path, publisher):
     """Refuses a program whose certificate table is anything but one WIN_CERTIFICATE of a
     PKCS#7 SignedData that fills it, padded with zeros to 8 bytes, at the end of the file: data
-    hidden after the signature would still verify and be removed with it."""
+    hidden after the signature would still verify and be removed with it. The signature itself
+    holds nothing unsigned but the certificates of PUBLISHER (a PEM file) and timestamps."""
     with open(path, "rb") as f:
         data = f.read()
     try:
@@ -183,13 +294,16 @@ def certificate_table(path):
     if length not in (used, padded) or size != padded or any(data[offset + used:]):
         refuse("its certificate table holds %d bytes more than its one signature"
                % (size - used))
+    (_, _, outer), = der_elements(data[offset + 8:offset + used])
+    signed_data(outer, pem_certificates(publisher))
     print("one signature")
 
 
 def main():
-    usage = "usage: release_check.py unpack ARCHIVE DIR | buildinfo FILE | certificate-table EXE"
+    usage = ("usage: release_check.py unpack ARCHIVE DIR | buildinfo FILE"
+             " | certificate-table EXE PEM")
     commands = {"unpack": (unpack, 2), "buildinfo": (buildinfo, 1),
-                "certificate-table": (certificate_table, 1)}
+                "certificate-table": (certificate_table, 2)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands \
             or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(usage)

@@ -16,7 +16,8 @@
 # its remote origin reaches it, or the ref named by --ref: the rebuild runs that commit's own
 # scripts. A signed program must be signed by the publisher's very certificate
 # (release/publisher.pem, or --publisher) with one signature and nothing else in its certificate
-# table; the signature removed, it must be the rebuild's program.
+# table, and nothing unsigned in the signature but the publisher's certificates and timestamps;
+# the signature removed, it must be the rebuild's program.
 #
 # The exit status is 0 only when every file is the same, 1 when one differs, 2 when it cannot
 # check (a bad or corrupt archive, a commit on no trusted ref, a missing tool or certificate, a
@@ -155,15 +156,17 @@ line() {
   echo "$1: $2"
   [ "$2" = same ] || differ=$((differ + 1))
 }
-# A signed program: one signature in its certificate table, by the publisher's certificate, and
-# without it the rebuild's program.
+# A signed program: signed by the publisher's certificate, one signature in its certificate
+# table with nothing unsigned in it but the publisher's certificates and timestamps, and without
+# it the rebuild's program. The signer is asked first, so that another publisher's signature is
+# named as such rather than by the certificate that it carries.
 signed_program() {
   local why
-  if ! why=$(check certificate-table "$files/$1"); then
-    line "$1" "differs ($why)"
-  elif ! osslsigncode verify -CAfile "$publisher" -require-leaf-hash "sha256:$fingerprint" \
+  if ! osslsigncode verify -CAfile "$publisher" -require-leaf-hash "sha256:$fingerprint" \
     -in "$files/$1" >"$scratch/verify.log" 2>&1; then
     line "$1" "differs (its signature is not the publisher's, or does not verify)"
+  elif ! why=$(check certificate-table "$files/$1" "$publisher"); then
+    line "$1" "differs ($why)"
   elif ! osslsigncode remove-signature -in "$files/$1" -out "$scratch/unsigned/$1" \
     >"$scratch/remove.log" 2>&1; then
     line "$1" "differs (no signature to remove)"

@@ -6,7 +6,8 @@ programs run under Wine; scripts/verify-release.sh passes both archives (the sig
 this run's certificate as the publisher's), names the file that one changed byte breaks, refuses
 forged archives (among them archives that unzip reads otherwise than Python, written byte by
 byte by raw_zip.py), corrupt ones, programs signed by another certificate or hiding data in
-their certificate table, escapes in BUILDINFO and commits on no trusted ref, and says when it
+their certificate table or in the unsigned parts of a genuine signature (passes a timestamped
+one), escapes in BUILDINFO and commits on no trusted ref, and says when it
 cannot check; release.sh --sign keeps the password from the environment of every program that
 it starts, under allexport too, and from a shell trace; signing errors are one clear line and
 leave no archive. The scripts run in folders whose names hold a space (and a `*`, a leading `-`,
@@ -19,6 +20,7 @@ Inputs from the environment (ctest sets them; see tests/release/CMakeLists.txt):
 and those of tests/e2e/harness.py but HASHDROP_EXE, which names the signed program here.
 """
 
+import base64
 import glob
 import hashlib
 import os
@@ -619,12 +621,93 @@ def program_as_read(archive, reader, folder):
     return read(path) if os.path.isfile(path) else None
 
 
+def der(tag, content):
+    """A DER element: TAG, the length of CONTENT, CONTENT."""
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    count = (size.bit_length() + 7) // 8
+    return bytes([tag, 0x80 | count]) + size.to_bytes(count, "big") + content
+
+
+def der_split(data):
+    """The DER elements at the start of DATA, up to its end or a zero byte (the padding after
+    a signature), as (tag, content)."""
+    elements, at = [], 0
+    while at < len(data) and data[at]:
+        first = data[at + 1]
+        count = first & 0x7F if first & 0x80 else 0
+        size = int.from_bytes(data[at + 2:at + 2 + count], "big") if count else first
+        start = at + 2 + count
+        elements.append((data[at], data[start:start + size]))
+        at = start + size
+    return elements
+
+
+def with_signature(program, edit, out):
+    """A copy (OUT) of the signed PROGRAM whose PKCS#7 SignedData's fields, a list of (tag,
+    content), EDIT changes in place; its WIN_CERTIFICATE and the security directory follow."""
+    data = read(program)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    security = pe + 24 + 112 + 8 * 4  # PE32+: the fifth data directory
+    offset, size = struct.unpack_from("<II", data, security)
+    (_, info), = der_split(data[offset + 8:offset + size])
+    kind, (_, content) = der_split(info)
+    (_, signed), = der_split(content)
+    fields = der_split(signed)
+    edit(fields)
+    new = der(0x30, der(*kind) + der(0xA0, der(0x30, b"".join(der(*f) for f in fields))))
+    table = struct.pack("<IHH", 8 + len(new), 0x0200, 0x0002) + new
+    table += bytes(-len(table) % 8)
+    head = bytearray(data[:offset])
+    struct.pack_into("<II", head, security, offset, len(table))
+    with open(out, "wb") as f:
+        f.write(bytes(head) + table)
+    return out
+
+
+def pem_der(path):
+    """The DER bytes of the first certificate of a PEM file."""
+    with open(path) as f:
+        return base64.b64decode("".join(f.read().split("-----")[2].split()))
+
+
+def unsigned_attribute(oid, value):
+    """An edit that adds to the signer's unsigned attributes one of OID (dotted) with VALUE."""
+    numbers = [int(n) for n in oid.split(".")]
+    body = bytes([40 * numbers[0] + numbers[1]])
+    for n in numbers[2:]:
+        groups = [n & 0x7F]
+        while n > 0x7F:
+            n >>= 7
+            groups.insert(0, n & 0x7F | 0x80)
+        body += bytes(groups)
+
+    def edit(fields):
+        (_, signer), = der_split(fields[-1][1])
+        parts = der_split(signer)
+        attribute = der(0x30, der(0x06, body) + der(0x31, value))
+        if parts[-1][0] == 0xA1:
+            parts[-1] = (0xA1, parts[-1][1] + attribute)
+        else:
+            parts.append((0xA1, attribute))
+        fields[-1] = (0x31, der(0x30, b"".join(der(*p) for p in parts)))
+    return edit
+
+
+def another_certificate(fields):
+    """An edit that adds the other authority's certificate to the SignedData's."""
+    at = [tag for tag, _ in fields].index(0xA0)
+    fields[at] = (0xA0, fields[at][1] + pem_der(os.path.join(KEYS, "other.pem")))
+
+
 class ForgedArchives(unittest.TestCase):
     """Archives made from the genuine signed one by a raw ZIP writer: every file that Python's
     reader unpacks is the genuine one, while the archive's bytes are not the packer's (and, for
     two, unzip, or unzip and bsdtar, unpack another program as HashDrop.exe). None passes;
     signatures by another certificate of the same subject, a program hidden in the certificate
-    table and terminal escapes in BUILDINFO neither."""
+    table or in the unsigned parts of a genuine signature and terminal escapes in BUILDINFO
+    neither."""
 
     def setUp(self):
         self.folder = os.path.join(WORK, "forged", self.id().rsplit(".", 1)[-1])
@@ -640,6 +723,35 @@ class ForgedArchives(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(data)
         return path
+
+    def packed(self, program, kind):
+        """The signed archive with PROGRAM as its HashDrop.exe, packed by the release's packer
+        with its sums, as a genuine archive would be, in a folder named KIND."""
+        files = os.path.join(self.folder, kind, "files")
+        os.makedirs(files)
+        for name in ("BUILDINFO", "hashfile.exe", "readme.txt"):
+            shutil.copy(os.path.join(SIGNED, name), files)
+        shutil.copy(program, os.path.join(files, "HashDrop.exe"))
+        archive = os.path.join(self.folder, kind, os.path.basename(SIGNED_ARCHIVE))
+        with open(os.path.join(TREE, "commit_time")) as f:
+            epoch = f.read().strip()
+        subprocess.run([os.path.join(REPO, "cmake", "release_zip.py"), archive]
+                       + [os.path.join(files, n) for n in sorted(os.listdir(files))],
+                       check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=epoch), timeout=60)
+        return archive
+
+    def assert_verifies_and_removes_to_the_rebuilds(self, program):
+        """PROGRAM's signature verifies as verify-release.sh asks (the publisher's chain and
+        leaf), and without it the program is the unsigned archive's."""
+        leaf = hashlib.sha256(pem_der(PUBLISHER)).hexdigest()
+        done = run(["osslsigncode", "verify", "-CAfile", PUBLISHER, "-require-leaf-hash",
+                    "sha256:" + leaf, "-in", program])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        done = run(["osslsigncode", "remove-signature", "-in", program, "-out",
+                    program + ".removed"])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(read(os.path.join(UNSIGNED, "HashDrop.exe")),
+                         read(program + ".removed"))
 
     def assert_not_a_release(self, done, words="not a release archive ("):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
@@ -715,24 +827,72 @@ class ForgedArchives(unittest.TestCase):
                  run(["osslsigncode", "remove-signature", "-in", program, "-out",
                       program + ".removed"]).returncode]
         self.assertEqual([0, 0], peers, "expected a signature that verifies")
-        self.assertEqual(read(os.path.join(UNSIGNED, "HashDrop.exe")), read(program + ".removed"))
+        self.assertEqual(read(os.path.join(UNSIGNED, "HashDrop.exe")),
+                         read(program + ".removed"))
 
-        # Packed by the release's packer with its sums, as a genuine archive would be.
-        files = os.path.join(self.folder, "files")
-        os.makedirs(files)
-        for name in ("BUILDINFO", "hashfile.exe", "readme.txt"):
-            shutil.copy(os.path.join(SIGNED, name), files)
-        shutil.copy(program, files)
-        archive = os.path.join(self.folder, os.path.basename(SIGNED_ARCHIVE))
-        with open(os.path.join(TREE, "commit_time")) as f:
-            epoch = f.read().strip()
-        subprocess.run([os.path.join(REPO, "cmake", "release_zip.py"), archive]
-                       + [os.path.join(files, n) for n in sorted(os.listdir(files))],
-                       check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=epoch), timeout=60)
-        done = verify(archive)
+        done = verify(self.packed(program, "hidden"))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertRegex(done.stdout, r"(?m)^HashDrop\.exe: differs \(its certificate table holds "
                          r"[0-9]+ bytes more than its one signature\)$")
+
+    def test_data_hidden_in_the_signature(self):
+        # Parts of the genuine signature that it does not sign, each carrying a program or a
+        # certificate: the signature still verifies and removing it gives the rebuild's bytes.
+        evil = read(os.path.join(SIGNED, "hashfile.exe"))
+        nested = "1.3.6.1.4.1.311.2.4.1"
+        its_signature = []
+        with_signature(os.path.join(SIGNED, "hashfile.exe"), its_signature.extend,
+                       os.path.join(self.folder, "hashfile.exe"))
+        cases = (
+            ("another certificate", another_certificate,
+             "a certificate that is not one of the publisher's"),
+            ("an unknown attribute", unsigned_attribute("1.2.3.4", der(0x04, evil)),
+             "an unsigned attribute that is not one timestamp (1.2.3.4)"),
+            ("a nested signature of anything", unsigned_attribute(nested, der(0x04, evil)),
+             "an unsigned attribute that is not one timestamp (%s)" % nested),
+            ("hashfile's signature nested",
+             unsigned_attribute(nested, der(0x30, b"".join(der(*f) for f in its_signature))),
+             "an unsigned attribute that is not one timestamp (%s)" % nested))
+        for kind, edit, why in cases:
+            with self.subTest(forged=kind):
+                os.makedirs(os.path.join(self.folder, kind))
+                program = with_signature(os.path.join(SIGNED, "HashDrop.exe"), edit,
+                                         os.path.join(self.folder, kind, "HashDrop.exe"))
+                self.assert_verifies_and_removes_to_the_rebuilds(program)
+                done = verify(self.packed(program, kind + " archive"))
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn("\nHashDrop.exe: differs (its signature holds %s)\n" % why,
+                              "\n" + done.stdout)
+                self.assertIn("\nhashfile.exe: same\n", "\n" + done.stdout)
+
+    def test_a_timestamped_signature_passes_and_two_timestamps_differ(self):
+        # Signed as release_sign.sh signs with -ts, the token from osslsigncode's own authority.
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                "/CN=HashDrop test timestamps", "-keyout", "tsa.key", "-out", "tsa.pem",
+                "-addext", "extendedKeyUsage=critical,timeStamping")
+        program = os.path.join(self.folder, "HashDrop.exe")
+        done = run(["osslsigncode", "sign", "-certs", os.path.join(KEYS, "signer.pem"), "-key",
+                    os.path.join(KEYS, "signer.key"), "-h", "sha256", "-n", "HashDrop",
+                    "-TSA-certs", os.path.join(KEYS, "tsa.pem"), "-TSA-key",
+                    os.path.join(KEYS, "tsa.key"), "-in", os.path.join(UNSIGNED, "HashDrop.exe"),
+                    "-out", program])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assert_verifies_and_removes_to_the_rebuilds(program)
+        done = verify(self.packed(program, "timestamped"))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("\nHashDrop.exe: same\n", "\n" + done.stdout)
+
+        def twice(fields):
+            (_, signer), = der_split(fields[-1][1])
+            parts = der_split(signer)
+            parts[-1] = (0xA1, parts[-1][1] * 2)
+            fields[-1] = (0x31, der(0x30, b"".join(der(*p) for p in parts)))
+        twice = with_signature(program, twice, program + ".twice")
+        self.assert_verifies_and_removes_to_the_rebuilds(twice)
+        done = verify(self.packed(twice, "two timestamps"))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("\nHashDrop.exe: differs (its signature holds an unsigned attribute that "
+                      "is not one timestamp (1.3.6.1.4.1.311.3.3.1))\n", "\n" + done.stdout)
 
     def test_terminal_escapes_in_buildinfo(self):
         lie = "\x1b[1A\x1b[2K\rBUILDINFO: same\x1b[8m"
