@@ -244,7 +244,7 @@ std::string DigestAlgorithmNames(unsigned algorithms) {
   std::string names;
   for (unsigned i = 0; i < kDigestAlgorithms; ++i) {
     if ((algorithms & (1u << i)) == 0) continue;
-    if (!names.empty()) names += ", ";
+    if (!names.empty()) names += "/";
     names += DigestAlgorithmName(static_cast<DigestAlgorithm>(i));
   }
   return names;

@@ -50,7 +50,8 @@ struct LongDigestVerdict {
 LongDigestVerdict CompareFileDigests(const DigestCheckPlan& plan, const DigestsInText& found,
                                      const FileDigests& digests);
 
-// The names of the algorithms of the set, in the order SHA-1 to SHA-512, separated by ", ".
+// The names of the algorithms of the set, in the order SHA-1 to SHA-512, separated by "/" (read
+// as "or": "SHA-1/SHA-512").
 std::string DigestAlgorithmNames(unsigned algorithms);
 
 // A digest's bytes as lowercase hexadecimal digits, as sha256sum writes them, in lines of 64

@@ -31,7 +31,7 @@ std::size_t DigestAlgorithmBytes(DigestAlgorithm algorithm) {
   return kAlgorithms[static_cast<unsigned>(algorithm)].bytes;
 }
 
-FileDigests ComputeFileDigests(const char* path, unsigned algorithms) {
+FileDigests ComputeFileDigests(const char* path, unsigned algorithms, unsigned chunk_bytes) {
   CFile file;  // released on every way out, which closes the file if it is still open
   CFileException error(FileErrorCause::None, 0, nullptr);
   if (!file.Open(path, kOpenFlags, &error)) {
@@ -41,10 +41,10 @@ FileDigests ComputeFileDigests(const char* path, unsigned algorithms) {
   for (unsigned i = 0; i < kDigestAlgorithms; ++i) {
     if (algorithms & (1u << i)) hashes[i].reset(new PlatformHash(static_cast<DigestAlgorithm>(i)));
   }
-  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kFileDigestsChunk]);
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunk_bytes]);
   // Only a read of 0 bytes ends the file: a pipe may deliver short reads before its end.
   for (;;) {
-    const unsigned count = file.Read(chunk.get(), kFileDigestsChunk);
+    const unsigned count = file.Read(chunk.get(), chunk_bytes);
     if (count == 0) break;
     for (auto& hash : hashes) {
       if (hash) hash->Add(chunk.get(), count);

@@ -25,9 +25,11 @@ using FileDigests = std::array<std::vector<unsigned char>, kDigestAlgorithms>;
 // (bench/file_digests_bench.cpp measures it), small enough to stay in the processor's cache.
 constexpr unsigned kFileDigestsChunk = 128 * 1024;
 
-// Reads the file at `path` once, from its first byte to its end, and returns its digest by each
-// algorithm of the set `algorithms` (AlgorithmBit). Opens and reads as ComputeFileDigest does and
+// Reads the file at `path` once, from its first byte to its end, in reads of `chunk` bytes (the
+// benchmark measures others), and returns its digest by each algorithm of the set `algorithms`
+// (AlgorithmBit). Opens and reads as ComputeFileDigest does and
 // raises the same CFileException (with the full path) when the file cannot be opened, read or
 // closed; never returns a partial digest. Raises CNotSupportedException when the platform does
 // not provide an algorithm, CMemoryException when memory runs out.
-FileDigests ComputeFileDigests(const char* path, unsigned algorithms);
+FileDigests ComputeFileDigests(const char* path, unsigned algorithms,
+                               unsigned chunk = kFileDigestsChunk);

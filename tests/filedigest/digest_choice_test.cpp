@@ -199,7 +199,7 @@ TEST_F(CompareFileDigestsTest, WhatTheFilesDigestsMakeOfTheText) {
 
 TEST(DigestAlgorithmNames, NamesEachAlgorithmOfTheSet) {
   EXPECT_EQ("SHA-256", DigestAlgorithmNames(k256));
-  EXPECT_EQ("SHA-1, SHA-384, SHA-512", DigestAlgorithmNames(k512 | k1 | k384));
+  EXPECT_EQ("SHA-1/SHA-384/SHA-512", DigestAlgorithmNames(k512 | k1 | k384));
 }
 
 TEST(DigestLines, SixtyFourDigitsALine) {
