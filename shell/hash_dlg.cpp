@@ -83,18 +83,44 @@ bool PastedText(HWND owner, std::u16string* text) {
   return true;
 }
 
+// The digits of a shown line's digest that go on one line of a box: more, unbroken, would make the
+// box of a SHA-384 or SHA-512 wider than the screen at 150%.
+constexpr std::size_t kDigitsALine = 64;
+
 // The part of a copied line that a digest's box shows, narrow, "..." where the line goes on.
-template <typename Found>
-CString ShownLine(const std::u16string& text, const Found& found) {
-  const std::wstring wide(text.begin() + found.line_start,
-                          text.begin() + found.line_start + found.line_length);
+CString ShownLine(const std::wstring& wide, bool cut_before, bool cut_after) {
   // Only shown: a character that the code page cannot hold shows as its "?".
   char narrow[kShownLineBytes];
   LossyNarrowFromWide(wide.data(), wide.size(), narrow, sizeof narrow);
-  CString line(found.cut_before ? "..." : "");
+  CString line(cut_before ? "..." : "");
   line += narrow;
-  if (found.cut_after) line += "...";
+  if (cut_after) line += "...";
   return line;
+}
+
+CString ShownLine(const std::u16string& text, const DigestInText& found) {
+  return ShownLine(std::wstring(text.begin() + found.line_start,
+                                text.begin() + found.line_start + found.line_length),
+                   found.cut_before, found.cut_after);
+}
+
+// A longer digest's line, its digits (after any "0x") broken after every kDigitsALine where they
+// run unbroken.
+CString ShownLine(const std::u16string& text, const LongDigestInText& found) {
+  std::wstring wide(text.begin() + found.line_start,
+                    text.begin() + found.line_start + found.line_length);
+  std::size_t start = found.digits_start - found.line_start;
+  const std::size_t end = found.digits_end - found.line_start;
+  if (wide[start] == L'0' && (wide[start + 1] == L'x' || wide[start + 1] == L'X')) start += 2;
+  // Colon pairs: 32 pairs a line, the colon ending it. Spaced pairs wrap by themselves.
+  const std::size_t stride =
+      end - start == found.bytes.size() * 2 ? kDigitsALine : kDigitsALine / 2 * 3;
+  if (wide.find(L' ', start) >= end) {
+    for (std::size_t at = start + (end - start - 1) / stride * stride; at > start; at -= stride) {
+      wide.insert(at, 1, L'\n');
+    }
+  }
+  return ShownLine(wide, found.cut_before, found.cut_after);
 }
 
 }  // namespace

@@ -61,6 +61,19 @@ def digest_lines(lower_hex):
     return "\n".join(lower_hex[i:i + 64] for i in range(0, len(lower_hex), 64))
 
 
+def broken(line, run):
+    """The line as a box shows it: the digest's unbroken run of digits (after any 0x) broken
+    after every 64."""
+    head = run[:2] if run[:2].lower() == "0x" else ""
+    digits = run[len(head):]
+    return line.replace(run, head + digest_lines(digits), 1)
+
+
+def colon_lines(pairs):
+    """Colon pairs as a box shows them: 32 pairs a line, each line's last colon before its end."""
+    return "\n".join(pairs[i:i + 96] for i in range(0, len(pairs), 96))
+
+
 def algorithm_matches(name, line):
     return "%s\n\n%s" % (RESOURCE["DIGEST_ALGORITHM_MATCHES_TEXT"].replace("%1", name), line)
 
@@ -157,7 +170,9 @@ class CompareTable(CompareTestCase):
             ("a SHA-256 and a SHA-1, neither the file's",
              "SHA256: %s\nSHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709" % EMPTY_SHA256,
              [algorithm_matches_none("SHA-1/SHA-256", 2)], WARNING, SHIFT_INSERT),
-            ("a SHA-224", "SHA-224: " + EMPTY_SHA224, [not_md5(56)], INFORMATION, CTRL_V),
+            ("a SHA-224", EMPTY_SHA224, [not_md5(56)], INFORMATION, CTRL_V),
+            ("a SHA-224 named", "SHA-224: " + EMPTY_SHA224, [not_checked("SHA-224")], INFORMATION,
+             CTRL_V),
             ("the first half of a SHA-256 glued to letters",
              "abc" + EMPTY_SHA256[:32] + " " + ABC_MD5 + "g", [], None, CTRL_V),
             ("text without a digest", "Checksums are on the download page.", [], None, CTRL_V),
@@ -194,9 +209,10 @@ class CompareLongerDigests(CompareTestCase):
             mine, theirs, third_digest = (peer_digest(tool, p) for p in (image, other, third))
             cases = [
                 ("%s: the list line" % name, "%s  other.iso\n%s *image 1.iso\n" % (theirs, mine),
-                 [algorithm_matches(name, "%s *image 1.iso" % mine)], INFORMATION),
+                 [algorithm_matches(name, broken("%s *image 1.iso" % mine, mine))], INFORMATION),
                 ("%s: named, upper case" % name, "%s: 0x%s" % (name, mine.upper()),
-                 [algorithm_matches(name, "%s: 0x%s" % (name, mine.upper()))], INFORMATION),
+                 [algorithm_matches(name, broken("%s: 0x%s" % (name, mine.upper()),
+                                                 "0x" + mine.upper()))], INFORMATION),
                 ("%s: another file's" % name, "%s  other.iso" % theirs,
                  [algorithm_differs(name, mine, theirs)], WARNING),
                 ("%s: two other files'" % name, "%s  other.iso\n%s  third.iso\n%s  x\n"
@@ -219,6 +235,9 @@ class CompareLongerDigests(CompareTestCase):
              INFORMATION),
             ("colon pairs after a date", "2024-01-05 " + spaced(sha256, ":"),
              [algorithm_matches("SHA-256", "2024-01-05 " + spaced(sha256, ":"))], INFORMATION),
+            ("a SHA-512 in colon pairs", "SHA-512 " + spaced(sha512, ":"),
+             [algorithm_matches("SHA-512", "SHA-512 " + colon_lines(spaced(sha512, ":")))],
+             INFORMATION),
         ]
         for case, text, texts, icon in others:
             with self.subTest(case=case):
@@ -233,11 +252,11 @@ class CompareLongerDigests(CompareTestCase):
         # The drop's file error, with the full path; no verdict, the field unchanged.
         self.compare(program, "the file removed", "SHA256: " + sha256, [not_found(image)],
                      "stop", field)
-        # Back again: read again on the next paste.
+        # Back again: read again on the next paste of the same text.
         with open(image, "wb") as f:
             f.write(b"abc")
-        self.compare(program, "the file back", "SHA256: " + sha256,
-                     [algorithm_matches("SHA-256", "SHA256: " + sha256)], INFORMATION, field)
+        self.paste(program, "the file back", CTRL_V, UNCHANGED,
+                   [algorithm_matches("SHA-256", "SHA256: " + sha256)], field, INFORMATION)
 
 
 class CompareCarelessBlocks(CompareTestCase):
