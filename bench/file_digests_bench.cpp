@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
                     &reporter);
   unlink(g_path.c_str());
   if (!ran) return 1;
-  const double peer = reporter.best("sha256sum");
+  const double peer = reporter.best("sha256sum/real_time");
   for (int kib : {32, 64, 128, 256, 1024}) {
-    const double rate = reporter.best("ours/" + std::to_string(kib));
+    const double rate = reporter.best("ours/" + std::to_string(kib) + "/real_time");
     std::printf("ratio %4d KiB reads: %.3f  (ours %.0f MB/s, sha256sum %.0f MB/s)\n", kib,
                 peer > 0 ? rate / peer : 0, rate / 1e6, peer / 1e6);
   }
