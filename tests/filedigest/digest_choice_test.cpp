@@ -16,6 +16,9 @@
 
 namespace {
 
+using support::Pairs;
+using support::Upper;
+
 using A = DigestAlgorithm;
 constexpr unsigned k1 = AlgorithmBit(A::kSha1), k256 = AlgorithmBit(A::kSha256),
                    k384 = AlgorithmBit(A::kSha384), k512 = AlgorithmBit(A::kSha512);
@@ -38,22 +41,6 @@ const std::u16string kEmpty512 =
     u"c2f"
     u"63b931bd47417a81a538327af927da3e";
 const std::u16string kMd5 = u"900150983cd24fb0d6963f7d28e17f72";  // MD5 of "abc"
-
-std::u16string Pairs(const std::u16string& digits, char16_t separator) {
-  std::u16string pairs;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    if (i > 0) pairs += separator;
-    pairs += digits.substr(i, 2);
-  }
-  return pairs;
-}
-
-std::u16string Upper(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return text;
-}
 
 struct Planned {
   std::vector<std::pair<std::size_t, A>> checked;

@@ -12,6 +12,9 @@
 
 namespace {
 
+using support::Pairs;
+using support::Upper;
+
 // The digests of "" and "abc", and a third one.
 const std::u16string kEmpty = u"d41d8cd98f00b204e9800998ecf8427e";
 const std::u16string kAbc = u"900150983cd24fb0d6963f7d28e17f72";
@@ -20,23 +23,6 @@ const std::u16string kOther = u"0cc175b9c0f1b6a831c399e269772661";
 const std::u16string kSha256 = u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 std::string Narrow(const std::u16string& ascii) { return std::string(ascii.begin(), ascii.end()); }
-
-std::u16string Upper(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return text;
-}
-
-// The digits of `digest` as pairs separated by `separator`.
-std::u16string Pairs(const std::u16string& digits, char16_t separator) {
-  std::u16string pairs;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    if (i > 0) pairs += separator;
-    pairs += digits.substr(i, 2);
-  }
-  return pairs;
-}
 
 DigestsInText Find(const std::u16string& text) {
   return FindDigestsInText(text.data(), text.size());
