@@ -23,6 +23,6 @@ class PlatformHash {
 
  private:
   DigestAlgorithm m_algorithm;
-  void* m_state = nullptr;   // the platform's digest object
-  void* m_handle = nullptr;  // Windows: the algorithm provider
+  void* m_provider = nullptr;  // the platform's algorithm (a CNG provider, an OpenSSL EVP_MD)
+  void* m_state = nullptr;     // the platform's running digest
 };

@@ -22,10 +22,11 @@ const EVP_MD* Md(DigestAlgorithm algorithm) {
 
 }  // namespace
 
-PlatformHash::PlatformHash(DigestAlgorithm algorithm) : m_algorithm(algorithm) {
+PlatformHash::PlatformHash(DigestAlgorithm algorithm)
+    : m_algorithm(algorithm), m_provider(const_cast<EVP_MD*>(Md(algorithm))) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   if (context == nullptr) AfxThrowMemoryException();
-  if (EVP_DigestInit_ex(context, Md(algorithm), nullptr) != 1) {
+  if (EVP_DigestInit_ex(context, static_cast<const EVP_MD*>(m_provider), nullptr) != 1) {
     EVP_MD_CTX_free(context);
     AfxThrowNotSupportedException();
   }
@@ -46,6 +47,7 @@ std::vector<unsigned char> PlatformHash::Finish() {
   if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_state), digest.data(), &length) != 1) {
     AfxThrowNotSupportedException();
   }
+  if (length != DigestAlgorithmBytes(m_algorithm)) AfxThrowNotSupportedException();
   digest.resize(length);
   return digest;
 }

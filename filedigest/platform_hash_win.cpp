@@ -37,13 +37,13 @@ PlatformHash::PlatformHash(DigestAlgorithm algorithm) : m_algorithm(algorithm) {
     BCryptCloseAlgorithmProvider(provider, 0);
     AfxThrowNotSupportedException();
   }
-  m_handle = provider;
+  m_provider = provider;
   m_state = hash;
 }
 
 PlatformHash::~PlatformHash() {
   if (m_state != nullptr) BCryptDestroyHash(m_state);
-  if (m_handle != nullptr) BCryptCloseAlgorithmProvider(m_handle, 0);
+  if (m_provider != nullptr) BCryptCloseAlgorithmProvider(m_provider, 0);
 }
 
 void PlatformHash::Add(const unsigned char* bytes, std::size_t count) {
