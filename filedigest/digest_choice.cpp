@@ -180,8 +180,14 @@ bool AlgorithmByLength(std::size_t bytes, DigestAlgorithm* algorithm) {
 
 DigestCheckPlan PlanDigestCheck(const char16_t* text, const DigestsInText& found) {
   DigestCheckPlan plan;
-  std::size_t line_start = 0, line_end = 0;
+  // The names of the line under way, and for each digest length the nearest name that fits one
+  // of that length, before (`before[length][k]`: among the first k names) and after (`after`:
+  // from the k-th on), so that a line of many names and digests takes one pass.
+  constexpr std::size_t kLengths[] = {20, 28, 32, 48, 64};
+  constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
   std::vector<NameOnLine> names;
+  std::vector<std::size_t> before[5], after[5];
+  std::size_t line_start = 0, line_end = 0, passed = 0, reached = 0;
   bool first_line = true;
   for (std::size_t i = 0; i < found.long_digests.size(); ++i) {
     const LongDigestInText& digest = found.long_digests[i];
@@ -189,17 +195,31 @@ DigestCheckPlan PlanDigestCheck(const char16_t* text, const DigestsInText& found
       line_start = digest.whole_line_start;
       line_end = digest.whole_line_end;
       names = NamesOnLine(text, line_start, line_end);
+      for (std::size_t l = 0; l < 5; ++l) {
+        before[l].assign(names.size() + 1, kNoName);
+        after[l].assign(names.size() + 1, kNoName);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          before[l][k + 1] = NameFits(*names[k].name, kLengths[l]) ? k : before[l][k];
+        }
+        for (std::size_t k = names.size(); k-- > 0;) {
+          after[l][k] = NameFits(*names[k].name, kLengths[l]) ? k : after[l][k + 1];
+        }
+      }
+      passed = reached = 0;
       first_line = false;
     }
+    // The digests of a line come in its order: the names wholly before this one, and the first
+    // that starts after it.
+    while (passed < names.size() && names[passed].end <= digest.digits_start) ++passed;
+    while (reached < names.size() && names[reached].start < digest.digits_end) ++reached;
+    const std::size_t length = static_cast<std::size_t>(
+        std::find(std::begin(kLengths), std::end(kLengths), digest.bytes.size()) -
+        std::begin(kLengths));
     const AlgorithmName* named = nullptr;
-    for (const NameOnLine& name : names) {
-      if (!NameFits(*name.name, digest.bytes.size())) continue;
-      if (name.end <= digest.digits_start) {
-        named = name.name;  // the last before the digest
-      } else if (name.start >= digest.digits_end && named == nullptr) {
-        named = name.name;  // else the first after it
-        break;
-      }
+    if (length < 5) {
+      const std::size_t k =
+          before[length][passed] != kNoName ? before[length][passed] : after[length][reached];
+      if (k != kNoName) named = names[k].name;
     }
     DigestAlgorithm algorithm;
     if (named != nullptr && named->kind == NameKind::kUnchecked) {

@@ -134,6 +134,18 @@ TEST(PlanDigestCheck, TheAlgorithmOfEachCopiedDigest) {
   }
 }
 
+TEST(PlanDigestCheck, OneLineOfAHundredThousandNamedDigests) {
+  // Each digest after its own name, every third one named as an algorithm that is not checked.
+  std::u16string text;
+  for (int i = 0; i < 100000; ++i) {
+    text += (i % 3 == 2 ? u"BLAKE3 " : u"SHA-256 ") + kAbc256 + u", ";
+  }
+  const Planned got = Plan(text);
+  ASSERT_EQ(66667u, got.checked.size());
+  EXPECT_EQ(std::make_pair(std::size_t{99999}, A::kSha256), got.checked.back());
+  EXPECT_EQ(std::make_pair(std::size_t{3}, A::kSha256), got.checked[2]);
+}
+
 class CompareFileDigestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
