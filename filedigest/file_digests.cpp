@@ -3,15 +3,11 @@
 
 #include <memory>
 
+#include "filedigest/file_digest.h"
 #include "filedigest/platform_hash.h"
-#include "framework/exceptions.h"
 #include "framework/file.h"
 
 namespace {
-
-// Read, existing file only, others may read but not write, binary: as a drop's file.
-constexpr unsigned kOpenFlags =
-    CFile::modeRead | CFile::shareDenyWrite | CFile::modeNoTruncate | CFile::typeBinary;
 
 struct AlgorithmInfo {
   const char* name;
@@ -33,10 +29,7 @@ std::size_t DigestAlgorithmBytes(DigestAlgorithm algorithm) {
 
 FileDigests ComputeFileDigests(const char* path, unsigned algorithms, unsigned chunk_bytes) {
   CFile file;  // released on every way out, which closes the file if it is still open
-  CFileException error(FileErrorCause::None, 0, nullptr);
-  if (!file.Open(path, kOpenFlags, &error)) {
-    AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
-  }
+  OpenFileToDigest(&file, path);  // as a drop's file
   std::unique_ptr<PlatformHash> hashes[kDigestAlgorithms];
   for (unsigned i = 0; i < kDigestAlgorithms; ++i) {
     if (algorithms & (1u << i)) hashes[i].reset(new PlatformHash(static_cast<DigestAlgorithm>(i)));
