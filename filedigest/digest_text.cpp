@@ -98,10 +98,21 @@ class Scanner {
   void Pair(std::size_t start) {
     if (m_pairs > 0 && start == m_groupEnd + 1) {
       const char16_t separator = m_text[m_groupEnd];
-      if (m_separator == 0 && (separator == u' ' || separator == u':')) m_separator = separator;
-      if (separator == m_separator) {
-        ++m_pairs;
+      if (separator == u' ' || separator == u':') {
+        if (m_separator == 0) m_separator = separator;
+        if (separator == m_separator) {
+          ++m_pairs;
+          m_groupEnd = start + 2;
+          return;
+        }
+        // Another separator: the last pair ends the group before and begins this one, so that
+        // neither loses it ("05 d4:1d:..." after a date, "10:15 d4 1d ..." is 17 spaced pairs).
+        const std::size_t last = m_groupEnd - 2;
+        CloseGroup();
+        m_groupStart = last;
         m_groupEnd = start + 2;
+        m_pairs = 2;
+        m_separator = separator;
         return;
       }
     }
@@ -122,17 +133,28 @@ class Scanner {
   void Digits(std::size_t first, std::size_t count, std::size_t stride, std::size_t start,
               std::size_t end) {
     if (count != kMd5Digits) {
-      if (IsOtherDigestLength(count)) m_other = std::max(m_other, count);
+      if (!IsOtherDigestLength(count)) return;
+      m_other = std::max(m_other, count);
+      LongDigestInText found = {};
+      found.bytes.resize(count / 2);
+      for (std::size_t pair = 0; pair < count / 2; ++pair)
+        found.bytes[pair] = Byte(first, pair, stride);
+      found.digits_start = start;
+      found.digits_end = end;
+      m_found.long_digests.push_back(std::move(found));
+      m_inLine.push_back({{start, end}, true});
       return;
     }
     DigestInText found = {};
-    for (std::size_t pair = 0; pair < kMd5Pairs; ++pair) {
-      const char16_t* digits = m_text + first + pair * stride;
-      found.digest[pair] =
-          static_cast<unsigned char>(HexValue(digits[0]) * 16 + HexValue(digits[1]));
-    }
+    for (std::size_t pair = 0; pair < kMd5Pairs; ++pair)
+      found.digest[pair] = Byte(first, pair, stride);
     m_found.digests.push_back(found);
-    m_inLine.push_back({start, end});
+    m_inLine.push_back({{start, end}, false});
+  }
+
+  unsigned char Byte(std::size_t first, std::size_t pair, std::size_t stride) const {
+    const char16_t* digits = m_text + first + pair * stride;
+    return static_cast<unsigned char>(HexValue(digits[0]) * 16 + HexValue(digits[1]));
   }
 
   // The line that began at m_lineStart ends at `end`: its digests get the part of it to show.
@@ -143,24 +165,17 @@ class Scanner {
     if (m_inLine.empty()) return;
     while (start < end && IsBlank(m_text[start])) ++start;
     while (end > start && IsBlank(m_text[end - 1])) --end;
-    const std::size_t first = m_found.digests.size() - m_inLine.size();
-    for (std::size_t i = 0; i < m_inLine.size(); ++i) {
-      DigestInText& found = m_found.digests[first + i];
-      std::size_t from = start, to = end;
-      if (end - start > kShownLineUnits) {
-        // As much of the line before the digest as after it, within the line.
-        const Span digest = m_inLine[i];
-        const std::size_t around = (kShownLineUnits - (digest.end - digest.start)) / 2;
-        from =
-            std::min(digest.start - std::min(around, digest.start - start), end - kShownLineUnits);
-        to = from + kShownLineUnits;
-        if (from > start && IsLowSurrogate(m_text[from])) ++from;
-        if (to < end && IsHighSurrogate(m_text[to - 1])) --to;
+    std::size_t md5 = m_found.digests.size(), other = m_found.long_digests.size();
+    for (const InLine& in_line : m_inLine) (in_line.is_long ? other : md5) -= 1;
+    for (const InLine& in_line : m_inLine) {
+      if (in_line.is_long) {
+        LongDigestInText& found = m_found.long_digests[other++];
+        found.whole_line_start = start;
+        found.whole_line_end = end;
+        ShowPart(in_line.digest, start, end, &found);
+      } else {
+        ShowPart(in_line.digest, start, end, &m_found.digests[md5++]);
       }
-      found.line_start = from;
-      found.line_length = to - from;
-      found.cut_before = from > start;
-      found.cut_after = to < end;
     }
     m_inLine.clear();
   }
@@ -170,12 +185,35 @@ class Scanner {
     std::size_t end;
   };
 
+  // The part of the line [start, end) to show beside the digest written at `digest`.
+  template <typename Found>
+  void ShowPart(Span digest, std::size_t start, std::size_t end, Found* found) const {
+    std::size_t from = start, to = end;
+    if (end - start > kShownLineUnits) {
+      // As much of the line before the digest as after it, within the line.
+      const std::size_t around = (kShownLineUnits - (digest.end - digest.start)) / 2;
+      from = std::min(digest.start - std::min(around, digest.start - start), end - kShownLineUnits);
+      to = from + kShownLineUnits;
+      if (from > start && IsLowSurrogate(m_text[from])) ++from;
+      if (to < end && IsHighSurrogate(m_text[to - 1])) --to;
+    }
+    found->line_start = from;
+    found->line_length = to - from;
+    found->cut_before = from > start;
+    found->cut_after = to < end;
+  }
+
+  struct InLine {
+    Span digest;
+    bool is_long;  // of long_digests, else of digests
+  };
+
   const char16_t* m_text;
   std::size_t m_length;
   DigestsInText m_found;
   std::size_t m_other = 0;
   std::size_t m_lineStart = 0;
-  std::vector<Span> m_inLine;  // where the digests of the current line are written
+  std::vector<InLine> m_inLine;  // where the digests of the current line are written
   // The group of separated pairs under way.
   std::size_t m_pairs = 0;
   std::size_t m_groupStart = 0;

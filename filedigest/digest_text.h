@@ -27,8 +27,25 @@ struct DigestInText {
   bool cut_after;   // and after it
 };
 
+// A digest of another common length found in text: the bytes that its digits write, where they
+// are written, and its line.
+struct LongDigestInText {
+  std::vector<unsigned char> bytes;  // 20, 28, 32, 48 or 64
+  std::size_t digits_start;          // units [digits_start, digits_end) of the text: its digits
+  std::size_t digits_end;            // (with their separators, without "0x")
+  std::size_t whole_line_start;      // units [whole_line_start, whole_line_end): its whole line,
+  std::size_t whole_line_end;        // where the name of its algorithm may be written
+  // The part of the line to show, as DigestInText's.
+  std::size_t line_start;
+  std::size_t line_length;
+  bool cut_before;
+  bool cut_after;
+};
+
 struct DigestsInText {
   std::vector<DigestInText> digests;  // every MD5 digest of the text, in its order
+  // Every digest of 40, 56, 64, 96 or 128 digits, in the text's order, by the same rules.
+  std::vector<LongDigestInText> long_digests;
   // When there is none: the hexadecimal digits of the longest other common digest in the text
   // (40, 56, 64, 96 or 128), else 0.
   int other_digits = 0;
@@ -37,8 +54,9 @@ struct DigestsInText {
 // The MD5 digests in the first `length` UTF-16 units of `text`, up to its first NUL, in one pass.
 // A digest is 32 hexadecimal digits in either case, with or without "0x" or "0X" before them,
 // that are not part of a longer run of ASCII letters and digits; or 16 pairs of such digits
-// separated by single spaces (certutil's form) or by colons, the group being no longer. All
-// else is ignored: labels, names, sizes, line ends of any kind, a byte order mark.
+// separated by single spaces (certutil's form) or by colons, the group being no longer (where the
+// separator changes, the pair between belongs to the groups on both sides). All else is ignored:
+// labels, names, sizes, line ends of any kind, a byte order mark.
 DigestsInText FindDigestsInText(const char16_t* text, std::size_t length);
 
 // What the field's digest makes of the digests found in a text, for the box to show.

@@ -14,12 +14,16 @@ constexpr unsigned kChunkSize = 1024;
 
 }  // namespace
 
-Digest ComputeFileDigest(const char* path) {
-  CFile file;  // released on every way out, which closes the file if it is still open
+void OpenFileToDigest(CFile* file, const char* path) {
   CFileException error(FileErrorCause::None, 0, nullptr);
-  if (!file.Open(path, kOpenFlags, &error)) {
+  if (!file->Open(path, kOpenFlags, &error)) {
     AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
   }
+}
+
+Digest ComputeFileDigest(const char* path) {
+  CFile file;  // released on every way out, which closes the file if it is still open
+  OpenFileToDigest(&file, path);
 
   Md5State state;
   md5_begin(state);

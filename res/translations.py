@@ -40,6 +40,14 @@ TEXTS = [
     ("IDS_DIGEST_MATCHES_NONE", "box: none of several pasted digests matches; %1: how many"),
     ("IDS_DIGEST_NO_FILE_YET", "box: a digest pasted before any file was hashed"),
     ("IDS_DIGEST_NOT_MD5", "box: a pasted digest of another kind; %1: its hexadecimal digits"),
+    ("IDS_DIGEST_ALGORITHM_MATCHES",
+     "box: a pasted SHA digest matches the file's; %1: the algorithm (SHA-256)"),
+    ("IDS_DIGEST_ALGORITHM_DIFFERS",
+     "box: the one pasted SHA digest differs; %1: the algorithm (SHA-256)"),
+    ("IDS_DIGEST_ALGORITHM_MATCHES_NONE",
+     "box: none of several pasted SHA digests matches; %1: the algorithm, %2: how many (2 or more)"),
+    ("IDS_DIGEST_NOT_CHECKED",
+     "box: a pasted digest that its line names as another algorithm; %1: that one (SHA3-256)"),
 ]
 
 

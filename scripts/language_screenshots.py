@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Takes the screenshots of HashDrop in its languages that the README shows: for each language
 and display scale below, the dialog after a drop, and the box that a dropped folder brings up,
-under a window manager on a private virtual display.
+under a window manager on a private virtual display; for the languages of SHA256_SHOTS, also the
+box that the file's SHA-256, pasted from its sha256sum line, brings up.
 
     scripts/language_screenshots.py BUILD STATE OUT_FOLDER
 
@@ -9,6 +10,7 @@ BUILD is a Windows build tree (build/windows); STATE a folder for the private Wi
 pictures go to OUT_FOLDER as LANGUAGE-DPI.png.
 """
 
+import hashlib
 import os
 import subprocess
 import sys
@@ -24,6 +26,8 @@ SHOTS = {
          ("ja", "ja_JP.UTF-8"), ("zh-Hant", "zh_TW.UTF-8")],
     192: [("de", "de_DE.UTF-8"), ("ja", "ja_JP.UTF-8")],
 }
+# (file name part, DPI) of the SHA-256 match box.
+SHA256_SHOTS = {("en", 96), ("de", 96)}
 MARGIN = 12  # pixels around the windows, at 96 DPI
 TITLE_BAR = 24  # pixels: the window manager draws it the same at every scale
 
@@ -68,6 +72,16 @@ def shoot(session, probe, build, state, out, dpi, code, locale, demo):
         crop(session, state, probe.ask("geometry", box["hwnd"])["window"], dpi,
              os.path.join(out, "%s-box-%d.png" % (code, dpi)))
         program.dismiss(box)
+        if (code, dpi) in SHA256_SHOTS:
+            with open(sample, "rb") as f:
+                line = "%s  sample.txt" % hashlib.sha256(f.read()).hexdigest()
+            probe.ask("clipblock", "text", (line + "\0").encode("utf-16-le").hex())
+            program.focus_keyboard()
+            program.keys("ctrl+v")
+            box = poll(program.boxes, 30, "the box for a pasted SHA-256")[0]
+            crop(session, state, probe.ask("geometry", box["hwnd"])["window"], dpi,
+                 os.path.join(out, "%s-sha256-box-%d.png" % (code, dpi)))
+            program.dismiss(box)
     finally:
         program.kill()
 

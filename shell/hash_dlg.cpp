@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "filedigest/digest_choice.h"
 #include "filedigest/digest_text.h"
 #include "filedigest/file_digest.h"
+#include "filedigest/file_digests.h"
 #include "framework/app.h"
 #include "framework/clipboard_win.h"
 #include "framework/code_page_win.h"
@@ -48,6 +50,27 @@ CString DialogText(unsigned id, const char* english, std::size_t number) {
   return CString(filled);
 }
 
+// Text `id` with its "%1" filled by `value`, or `english` filled so.
+CString DialogText(unsigned id, const char* english, const char* value) {
+  CString text;
+  if (AfxFormatString1(text, id, value)) return text;
+  char filled[kTextBytes + kShownLineBytes];
+  FillPlaceholder(english, value, filled, sizeof filled, NarrowCodePage());
+  return CString(filled);
+}
+
+// Text `id` with its "%1" filled by `value` and its "%2" by `number`, or `english` filled so.
+CString DialogText(unsigned id, const char* english, const char* value, std::size_t number) {
+  CString templ;
+  if (!templ.LoadText(id)) templ = english;
+  std::string text = templ.GetString();
+  const std::size_t at = text.find("%2");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  char filled[kTextBytes + kShownLineBytes];
+  FillPlaceholder(text.c_str(), value, filled, sizeof filled, NarrowCodePage());
+  return CString(filled);
+}
+
 // The clipboard's text as the UTF-16 units that its block holds: whole units within the block,
 // up to the first NUL, whatever the block claims (a missing terminator, an odd size). False when
 // the clipboard has no text or another program holds it open.
@@ -60,17 +83,44 @@ bool PastedText(HWND owner, std::u16string* text) {
   return true;
 }
 
+// The digits of a shown line's digest that go on one line of a box: more, unbroken, would make the
+// box of a SHA-384 or SHA-512 wider than the screen at 150%.
+constexpr std::size_t kDigitsALine = 64;
+
 // The part of a copied line that a digest's box shows, narrow, "..." where the line goes on.
-CString ShownLine(const std::u16string& text, const DigestInText& found) {
-  const std::wstring wide(text.begin() + found.line_start,
-                          text.begin() + found.line_start + found.line_length);
+CString ShownLine(const std::wstring& wide, bool cut_before, bool cut_after) {
   // Only shown: a character that the code page cannot hold shows as its "?".
   char narrow[kShownLineBytes];
   LossyNarrowFromWide(wide.data(), wide.size(), narrow, sizeof narrow);
-  CString line(found.cut_before ? "..." : "");
+  CString line(cut_before ? "..." : "");
   line += narrow;
-  if (found.cut_after) line += "...";
+  if (cut_after) line += "...";
   return line;
+}
+
+CString ShownLine(const std::u16string& text, const DigestInText& found) {
+  return ShownLine(std::wstring(text.begin() + found.line_start,
+                                text.begin() + found.line_start + found.line_length),
+                   found.cut_before, found.cut_after);
+}
+
+// A longer digest's line, its digits (after any "0x") broken after every kDigitsALine where they
+// run unbroken.
+CString ShownLine(const std::u16string& text, const LongDigestInText& found) {
+  std::wstring wide(text.begin() + found.line_start,
+                    text.begin() + found.line_start + found.line_length);
+  std::size_t start = found.digits_start - found.line_start;
+  const std::size_t end = found.digits_end - found.line_start;
+  if (wide[start] == L'0' && (wide[start + 1] == L'x' || wide[start + 1] == L'X')) start += 2;
+  // Colon pairs: 32 pairs a line, the colon ending it. Spaced pairs wrap by themselves.
+  const std::size_t stride =
+      end - start == found.bytes.size() * 2 ? kDigitsALine : kDigitsALine / 2 * 3;
+  if (wide.find(L' ', start) >= end) {
+    for (std::size_t at = start + (end - start - 1) / stride * stride; at > start; at -= stride) {
+      wide.insert(at, 1, L'\n');
+    }
+  }
+  return ShownLine(wide, found.cut_before, found.cut_after);
 }
 
 }  // namespace
@@ -164,6 +214,7 @@ void CHashDlg::ShowFirstFileDigest(const std::vector<unsigned char>& block) {
 void CHashDlg::ShowFileDigest(const CString& path) {
   Digest digest = ComputeFileDigest(path);
   m_strHash = FormatDigestText(digest);
+  m_strHashedPath = path;
   UpdateData(FALSE);
 }
 
@@ -172,6 +223,15 @@ void CHashDlg::ComparePastedDigest() {
   std::u16string text;
   if (!PastedText(m_hWnd, &text)) return;
   const DigestsInText found = FindDigestsInText(text.data(), text.size());
+  // An MD5 digest in the text is compared as it always was; without one, a longer digest that
+  // HashDrop checks, or names one that it does not, is checked against the file read again.
+  if (found.digests.empty()) {
+    const DigestCheckPlan plan = PlanDigestCheck(text.data(), found);
+    if (!plan.checked.empty() || plan.unchecked_name != nullptr) {
+      CheckLongerDigests(text, found, plan);
+      return;
+    }
+  }
   // The field holds a digest only once a file has been hashed: any other text (the first one, in
   // whatever language) reads as none.
   Digest field = {};
@@ -211,6 +271,59 @@ void CHashDlg::ComparePastedDigest() {
       break;
     case PastedDigestResult::kMatchesNone:
       message = DialogText(IDS_DIGEST_MATCHES_NONE, DIGEST_MATCHES_NONE_TEXT, verdict.different);
+      icon = MB_ICONWARNING;
+      break;
+  }
+  AfxMessageBox(message, MB_OK | icon);
+}
+
+void CHashDlg::CheckLongerDigests(const std::u16string& text, const DigestsInText& found,
+                                  const DigestCheckPlan& plan) {
+  CString message;
+  UINT icon = MB_ICONINFORMATION;
+  if (plan.checked.empty()) {
+    // Named as an algorithm that is not checked: never computed as another and called different.
+    message = DialogText(IDS_DIGEST_NOT_CHECKED, DIGEST_NOT_CHECKED_TEXT, plan.unchecked_name);
+    AfxMessageBox(message, MB_OK | icon);
+    return;
+  }
+  if (m_strHashedPath.IsEmpty()) {
+    message = DialogText(IDS_DIGEST_NO_FILE_YET, DIGEST_NO_FILE_YET_TEXT);
+    AfxMessageBox(message, MB_OK | icon);
+    return;
+  }
+  // Read again now: the file may have changed or gone since its MD5 was shown. A failure leaves as
+  // a drop's does, for the message guard to report; the field stays as it is.
+  const FileDigests digests = ComputeFileDigests(m_strHashedPath, plan.algorithms);
+  const LongDigestVerdict verdict = CompareFileDigests(plan, found, digests);
+  const std::string names = DigestAlgorithmNames(verdict.algorithms);
+  switch (verdict.result) {
+    case LongDigestResult::kMatch:
+      message =
+          DialogText(IDS_DIGEST_ALGORITHM_MATCHES, DIGEST_ALGORITHM_MATCHES_TEXT, names.c_str());
+      message += "\n\n";
+      message += ShownLine(text, found.long_digests[verdict.index]);
+      break;
+    case LongDigestResult::kDiffers: {
+      // As for MD5: one under the other, each at the start of its lines, in the form that the
+      // pages publish (lowercase), 64 digits a line.
+      const DigestAlgorithm algorithm = plan.checked.front().algorithm;
+      message =
+          DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, DIGEST_ALGORITHM_DIFFERS_TEXT, names.c_str());
+      message += "\n\n";
+      message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
+      message += "\n";
+      message += DigestLines(digests[static_cast<unsigned>(algorithm)]).c_str();
+      message += "\n";
+      message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
+      message += "\n";
+      message += DigestLines(found.long_digests[verdict.index].bytes).c_str();
+      icon = MB_ICONWARNING;
+      break;
+    }
+    case LongDigestResult::kMatchesNone:
+      message = DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE, DIGEST_ALGORITHM_MATCHES_NONE_TEXT,
+                           names.c_str(), verdict.different);
       icon = MB_ICONWARNING;
       break;
   }

@@ -19,6 +19,11 @@
 #define IDS_DIGEST_MATCHES_NONE 114  // %1: how many different digests the text holds
 #define IDS_DIGEST_NO_FILE_YET 115
 #define IDS_DIGEST_NOT_MD5 116  // %1: how many hexadecimal digits the copied digest has
+// The same boxes for the longer digests, read from the file again: %1 names the algorithm.
+#define IDS_DIGEST_ALGORITHM_MATCHES 117
+#define IDS_DIGEST_ALGORITHM_DIFFERS 118
+#define IDS_DIGEST_ALGORITHM_MATCHES_NONE 119  // %2: how many different digests were compared
+#define IDS_DIGEST_NOT_CHECKED 120  // %1: the algorithm that the copied digest's line names
 
 // One line each: the tests and res/translations.py read them line by line.
 // clang-format off
@@ -29,4 +34,8 @@
 #define DIGEST_MATCHES_NONE_TEXT "The file's digest matches none of the %1 copied digests."
 #define DIGEST_NO_FILE_YET_TEXT "Drop or paste the file first, then paste its digest to compare."
 #define DIGEST_NOT_MD5_TEXT "The copied digest has %1 hexadecimal digits: it is not an MD5 digest, which has 32."
+#define DIGEST_ALGORITHM_MATCHES_TEXT "The file's %1 digest matches the copied one."
+#define DIGEST_ALGORITHM_DIFFERS_TEXT "The file's %1 digest does not match the copied one."
+#define DIGEST_ALGORITHM_MATCHES_NONE_TEXT "The file's %1 digest matches none of the %2 copied digests."
+#define DIGEST_NOT_CHECKED_TEXT "The copied digest is a %1 digest. HashDrop checks MD5, SHA-1, SHA-256, SHA-384 and SHA-512 digests."
 // clang-format on

@@ -1,7 +1,8 @@
 """Digests pasted as text on the real HashDrop.exe under Wine: text put on the X clipboard by
 xclip (UTF8_STRING, which Wine offers as CF_UNICODETEXT), then real Ctrl+V and Shift+Insert key
 presses; each result box read back by the probe, the field unchanged, and the clipboard's text
-unchanged as X clients read it (xclip -o). Two files compared through the field's own copy."""
+unchanged as X clients read it (xclip -o). Two files compared through the field's own copy. SHA-1
+to SHA-512 digests (sha1sum's to sha512sum's) of a real file, which is read again on the paste."""
 
 import os
 import subprocess
@@ -10,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import PLACEHOLDER, RESOURCE, Timeout, md5sum, poll  # noqa: E402
+from test_drops import not_found  # noqa: E402
 from test_paste import (CTRL_V, SHIFT_INSERT, UNCHANGED, X_SOURCE_TIMEOUT,  # noqa: E402
                         PasteTestCase)
 
@@ -23,6 +25,7 @@ ABC_MD5 = "900150983cd24fb0d6963f7d28e17f72"  # b"abc"
 EMPTY_MD5 = "d41d8cd98f00b204e9800998ecf8427e"
 A_MD5 = "0cc175b9c0f1b6a831c399e269772661"  # b"a"
 EMPTY_SHA256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+EMPTY_SHA224 = "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"
 
 
 def shown(lower_hex):
@@ -45,6 +48,50 @@ def matches_none(count):
 
 def not_md5(digits):
     return RESOURCE["DIGEST_NOT_MD5_TEXT"].replace("%1", str(digits))
+
+
+def peer_digest(tool, path):
+    """The digest that sha1sum, sha256sum, ... gives the file."""
+    return subprocess.run([tool, path], check=True, capture_output=True,
+                          timeout=60).stdout.decode().split()[0]
+
+
+def digest_lines(lower_hex):
+    """A longer digest as its boxes show it: 64 digits a line."""
+    return "\n".join(lower_hex[i:i + 64] for i in range(0, len(lower_hex), 64))
+
+
+def broken(line, run):
+    """The line as a box shows it: the digest's unbroken run of digits (after any 0x) broken
+    after every 64."""
+    head = run[:2] if run[:2].lower() == "0x" else ""
+    digits = run[len(head):]
+    return line.replace(run, head + digest_lines(digits), 1)
+
+
+def colon_lines(pairs):
+    """Colon pairs as a box shows them: 32 pairs a line, each line's last colon before its end."""
+    return "\n".join(pairs[i:i + 96] for i in range(0, len(pairs), 96))
+
+
+def algorithm_matches(name, line):
+    return "%s\n\n%s" % (RESOURCE["DIGEST_ALGORITHM_MATCHES_TEXT"].replace("%1", name), line)
+
+
+def algorithm_differs(name, file_hex, copied_hex):
+    return "%s\n\n%s\n%s\n%s\n%s" % (
+        RESOURCE["DIGEST_ALGORITHM_DIFFERS_TEXT"].replace("%1", name),
+        RESOURCE["DIGEST_FILE_LABEL_TEXT"], digest_lines(file_hex),
+        RESOURCE["DIGEST_COPIED_LABEL_TEXT"], digest_lines(copied_hex))
+
+
+def algorithm_matches_none(name, count):
+    return RESOURCE["DIGEST_ALGORITHM_MATCHES_NONE_TEXT"].replace("%1", name).replace(
+        "%2", str(count))
+
+
+def not_checked(name):
+    return RESOURCE["DIGEST_NOT_CHECKED_TEXT"].replace("%1", name)
 
 
 def spaced(lower_hex, separator=" "):
@@ -96,7 +143,8 @@ class CompareTable(CompareTestCase):
         before_a_file = [
             ("a digest before any file", "MD5: %s  abc.txt\n" % ABC_MD5, [NO_FILE_YET],
              INFORMATION, CTRL_V),
-            ("a SHA-256 before any file", EMPTY_SHA256, [not_md5(64)], INFORMATION, SHIFT_INSERT),
+            ("a SHA-256 before any file", EMPTY_SHA256, [NO_FILE_YET], INFORMATION, SHIFT_INSERT),
+            ("a SHA-224 before any file", EMPTY_SHA224, [not_md5(56)], INFORMATION, CTRL_V),
             ("text without a digest before any file", "no digest here", [], None, CTRL_V),
         ]
         many = "".join("%032x  file%05d.bin\n" % (n * 7919, n) for n in range(1, 500))
@@ -119,9 +167,12 @@ class CompareTable(CompareTestCase):
              [differs(shown(ABC_MD5), shown(A_MD5))], WARNING, CTRL_V),
             ("several others", "%s  a.txt\n%s  empty.txt\n%s  a-copy.txt\n"
              % (A_MD5, EMPTY_MD5, A_MD5), [matches_none(2)], WARNING, CTRL_V),
-            ("a SHA-256 and a SHA-1",
+            ("a SHA-256 and a SHA-1, neither the file's",
              "SHA256: %s\nSHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709" % EMPTY_SHA256,
-             [not_md5(64)], INFORMATION, SHIFT_INSERT),
+             [algorithm_matches_none("SHA-1/SHA-256", 2)], WARNING, SHIFT_INSERT),
+            ("a SHA-224", EMPTY_SHA224, [not_md5(56)], INFORMATION, CTRL_V),
+            ("a SHA-224 named", "SHA-224: " + EMPTY_SHA224, [not_checked("SHA-224")], INFORMATION,
+             CTRL_V),
             ("the first half of a SHA-256 glued to letters",
              "abc" + EMPTY_SHA256[:32] + " " + ABC_MD5 + "g", [], None, CTRL_V),
             ("text without a digest", "Checksums are on the download page.", [], None, CTRL_V),
@@ -136,6 +187,76 @@ class CompareTable(CompareTestCase):
         for name, text, texts, icon, key in after_a_file:
             with self.subTest(case=name):
                 self.compare(program, name, text, texts, icon, field, key)
+
+
+class CompareLongerDigests(CompareTestCase):
+    """SHA-1 to SHA-512 digests of a real file, as its peers print them: the file is read again
+    by the platform's digests on each paste."""
+
+    ALGORITHMS = [("SHA-1", "sha1sum"), ("SHA-256", "sha256sum"), ("SHA-384", "sha384sum"),
+                  ("SHA-512", "sha512sum")]
+
+    def test_each_algorithm_matches_differs_and_matches_none(self):
+        # Larger than a read, and not a multiple of one.
+        data = bytes((i * 131 + i // 977) & 255 for i in range(300 * 1024 + 7))
+        image = self.files.file("image 1.iso", data)
+        other = self.files.file("other.iso", b"abc")
+        third = self.files.file("third.iso", b"a")
+        program = self.start()
+        field = program.drop_and_settle(image).field
+        self.assertEqual(md5sum(image), field)
+        for name, tool in self.ALGORITHMS:
+            mine, theirs, third_digest = (peer_digest(tool, p) for p in (image, other, third))
+            cases = [
+                ("%s: the list line" % name, "%s  other.iso\n%s *image 1.iso\n" % (theirs, mine),
+                 [algorithm_matches(name, broken("%s *image 1.iso" % mine, mine))], INFORMATION),
+                ("%s: named, upper case" % name, "%s: 0x%s" % (name, mine.upper()),
+                 [algorithm_matches(name, broken("%s: 0x%s" % (name, mine.upper()),
+                                                 "0x" + mine.upper()))], INFORMATION),
+                ("%s: another file's" % name, "%s  other.iso" % theirs,
+                 [algorithm_differs(name, mine, theirs)], WARNING),
+                ("%s: two other files'" % name, "%s  other.iso\n%s  third.iso\n%s  x\n"
+                 % (theirs, third_digest, theirs), [algorithm_matches_none(name, 2)], WARNING),
+            ]
+            for case, text, texts, icon in cases:
+                with self.subTest(case=case):
+                    self.compare(program, case, text, texts, icon, field)
+        sha256 = peer_digest("sha256sum", image)
+        sha512 = peer_digest("sha512sum", image)
+        others = [
+            # The file's own SHA-256, but its line calls it another algorithm's: never compared.
+            ("a SHA-256 named as SHA3-256", "SHA3-256: " + sha256, [not_checked("SHA3-256")],
+             INFORMATION),
+            ("a SHA-512 named as BLAKE2b", "%s  image 1.iso (BLAKE2b)" % sha512,
+             [not_checked("BLAKE2b")], INFORMATION),
+            ("the MD5 first: a SHA-256 beside it is not read", "%s\n%s" % (sha256, ABC_MD5),
+             [differs(field, shown(ABC_MD5))], WARNING),
+            ("spaced pairs", spaced(sha256), [algorithm_matches("SHA-256", spaced(sha256))],
+             INFORMATION),
+            ("colon pairs after a date", "2024-01-05 " + spaced(sha256, ":"),
+             [algorithm_matches("SHA-256", "2024-01-05 " + spaced(sha256, ":"))], INFORMATION),
+            ("a SHA-512 in colon pairs", "SHA-512 " + spaced(sha512, ":"),
+             [algorithm_matches("SHA-512", "SHA-512 " + colon_lines(spaced(sha512, ":")))],
+             INFORMATION),
+        ]
+        for case, text, texts, icon in others:
+            with self.subTest(case=case):
+                self.compare(program, case, text, texts, icon, field)
+
+    def test_a_file_removed_before_the_paste(self):
+        image = self.files.file("gone soon.iso", b"abc")
+        sha256 = peer_digest("sha256sum", image)
+        program = self.start()
+        field = program.drop_and_settle(image).field
+        os.remove(image)
+        # The drop's file error, with the full path; no verdict, the field unchanged.
+        self.compare(program, "the file removed", "SHA256: " + sha256, [not_found(image)],
+                     "stop", field)
+        # Back again: read again on the next paste of the same text.
+        with open(image, "wb") as f:
+            f.write(b"abc")
+        self.paste(program, "the file back", CTRL_V, UNCHANGED,
+                   [algorithm_matches("SHA-256", "SHA256: " + sha256)], field, INFORMATION)
 
 
 class CompareCarelessBlocks(CompareTestCase):

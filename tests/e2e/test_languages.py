@@ -2,8 +2,8 @@
 LANG: for every locale that a language file of res/lang/ names (regional ones included, and an
 untranslated one that must get English), the label, the field's first text and what a screen
 reader reads of the field (the label as its name, its text as its value), the boxes for a folder
-and for a missing file, and a digest in the one form that every language shares, dropped and
-pasted. hashfile.exe, which scripts read, speaks English under every locale."""
+and for a missing file, a digest in the one form that every language shares, dropped and
+pasted, and the boxes of a pasted SHA-256 with their algorithm and count filled in. hashfile.exe, which scripts read, speaks English under every locale."""
 
 import os
 import subprocess
@@ -91,6 +91,22 @@ class Languages(ProgramTestCase):
         outcome = program.paste_and_settle("ctrl+v")
         self.assertEqual((md5sum(self.pasted), []), (outcome.field, outcome.boxes),
                          "%s: a pasted file's digest" % where)
+        # Its SHA-256 pasted as text: the file read again, the algorithm filled in; then two
+        # others, with their count.
+        sha256 = subprocess.run(["sha256sum", self.pasted], check=True, capture_output=True,
+                                timeout=60).stdout.decode().split()[0]
+        others = "%s  a\n%s  b\n" % ("0" * 64, "1" * 64)
+        for text, expected in (
+                (sha256 + "  pasted.txt", "%s\n\n%s  pasted.txt" % (
+                    language.text("IDS_DIGEST_ALGORITHM_MATCHES").replace("%1", "SHA-256"),
+                    sha256)),
+                (others, language.text("IDS_DIGEST_ALGORITHM_MATCHES_NONE").replace(
+                    "%1", "SHA-256").replace("%2", "2"))):
+            self.probe.ask("clipblock", "text", (text + "\0").encode("utf-16-le").hex())
+            outcome = program.paste_and_settle("ctrl+v")
+            self.assertEqual((md5sum(self.pasted), [expected]),
+                             (outcome.field, [b["text"] for b in outcome.boxes]),
+                             "%s: a pasted SHA-256" % where)
         program.kill()
 
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+using support::Pairs;
+using support::Upper;
+
 // The digests of "" and "abc", and a third one.
 const std::u16string kEmpty = u"d41d8cd98f00b204e9800998ecf8427e";
 const std::u16string kAbc = u"900150983cd24fb0d6963f7d28e17f72";
@@ -20,23 +23,6 @@ const std::u16string kOther = u"0cc175b9c0f1b6a831c399e269772661";
 const std::u16string kSha256 = u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 std::string Narrow(const std::u16string& ascii) { return std::string(ascii.begin(), ascii.end()); }
-
-std::u16string Upper(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return text;
-}
-
-// The digits of `digest` as pairs separated by `separator`.
-std::u16string Pairs(const std::u16string& digits, char16_t separator) {
-  std::u16string pairs;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    if (i > 0) pairs += separator;
-    pairs += digits.substr(i, 2);
-  }
-  return pairs;
-}
 
 DigestsInText Find(const std::u16string& text) {
   return FindDigestsInText(text.data(), text.size());
@@ -87,12 +73,21 @@ TEST(FindDigestsInText, TextsAsPeopleCopyThem) {
       {"pairs with two spaces", Pairs(kEmpty, u' ').insert(2, u" "), {}, 0},
       {"pairs with spaces and colons", Pairs(kEmpty, u' ').replace(5, 1, u":"), {}, 0},
       {"pairs with dashes", Pairs(kEmpty, u'-'), {}, 0},
+      {"a two-letter word before spaced pairs", u"The MD5 is " + Pairs(kEmpty, u' '), {e}, 0},
+      {"colon pairs after a date", u"2024-01-05 " + Pairs(kEmpty, u':'), {e}, 0},
+      {"colon pairs after a two-digit size", u"Size: 12 " + Pairs(kEmpty, u':'), {e}, 0},
+      {"spaced pairs after a time: 17 of them", u"10:15 " + Pairs(kEmpty, u' '), {}, 0},
+      {"spaced pairs then colon pairs, each a digest",
+       Pairs(kAbc, u' ') + u":" + Pairs(kEmpty, u':').substr(3),
+       {a, "72" + e.substr(2)},
+       0},
       {"15 spaced pairs", Pairs(kEmpty.substr(0, 30), u' '), {}, 0},
       {"17 spaced pairs", Pairs(kEmpty + u"00", u' '), {}, 0},
       {"a pair glued to the pairs", Pairs(kEmpty, u' ') + u"0", {}, 0},
       {"a SHA-256: its first half is no MD5", kSha256, {}, 64},
       {"a SHA-256 beside an MD5", kSha256 + u"\n" + kEmpty, {e}, 0},
       {"a SHA-1", u"SHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709", {}, 40},
+      {"a SHA-224", u"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f", {}, 56},
       {"a SHA-512 and a SHA-1",
        u"0x" + kSha256 + kSha256 + u" da39a3ee5e6b4b0d3255bfef95601890afd80709",
        {},
@@ -141,12 +136,13 @@ TEST(FindDigestsInText, StopsAtTheLengthGiven) {
 
 TEST(FindDigestsInText, EachDigestShowsItsLineTrimmed) {
   const std::u16string text = u"\uFEFF  MD5: " + kAbc + u"\t \r\n\r\n" + u"\u3000second " + kEmpty +
-                              u" *e.bin\u2028" + Pairs(kOther, u' ') + u" ";
+                              u" *e.bin\u2028" + Pairs(kOther, u' ') + u" \vtab\v" + kAbc +
+                              u"\fpage\f" + kEmpty + u"\u0085";
   const DigestsInText found = Find(text);
   const std::u16string lines[] = {u"MD5: " + kAbc, u"second " + kEmpty + u" *e.bin",
-                                  Pairs(kOther, u' ')};
-  ASSERT_EQ(3u, found.digests.size());
-  for (std::size_t i = 0; i < 3; ++i) {
+                                  Pairs(kOther, u' '), kAbc, kEmpty};
+  ASSERT_EQ(5u, found.digests.size());
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(lines[i], ShownLine(text, found.digests[i])) << i;
     EXPECT_FALSE(found.digests[i].cut_before) << i;
     EXPECT_FALSE(found.digests[i].cut_after) << i;

@@ -59,6 +59,10 @@ TEST(FindFirstListedPath, FindsTheFirstPathOfAWellFormedList) {
       {"any non-zero flag is wide",
        Block(kAfterHeader, 0x100, Wide(std::string("x\0\0", 3))),
        {true, 20, 1}},
+      // Read as 24 bits, this flag would be 0: narrow.
+      {"a flag set only in its high byte is wide",
+       Block(kAfterHeader, 0x01000000u, Wide(std::string("x\0\0", 3))),
+       {true, 20, 1}},
       {"a list after padding", Block(24, 1, Wide(std::string("xy\0\0", 4)), 4), {true, 24, 2}},
       {"a wide list at an odd offset",
        Block(21, 1, Wide(std::string("xyz\0\0", 5)), 1),
@@ -96,6 +100,8 @@ TEST(FindFirstListedPath, RefusesABlockThatDoesNotHoldItsWholeList) {
       {"the offset far past the block", Block(0xFFFFFFF0u, 1, wide_list)},
       // Read as 16 bits, this offset would be 20: all 32 bits count.
       {"an offset past the block in its high bytes", Block(0x10014u, 1, wide_list)},
+      // Read as 24 bits, this offset would be 20.
+      {"an offset past the block in its top byte", Block(0x01000014u, 1, wide_list)},
       // The point's fields read as the list "A", "B", then the flag's zeros would end it.
       {"the list inside the header", WithPoint(Block(4, 1, wide_list), 'A', 'B')},
       {"an offset of 0", Block(0, 0, "a\0\0")},

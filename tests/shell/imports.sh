@@ -2,7 +2,8 @@
 # The programs start on every Windows that their manifest names: neither imports a function that
 # Windows 7 lacks without an update (the DLL search calls of KB2533623), which would keep the
 # loader from starting it there. Both restrict their DLL search alike: they look
-# SetDefaultDllDirectories up at run time and fall back on SetDllDirectoryW.
+# SetDefaultDllDirectories up at run time and fall back on SetDllDirectoryW. Neither imports a DLL
+# that Windows may take from the program's own folder.
 # Usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE
 set -euo pipefail
 objdump=${1:?usage: imports.sh OBJDUMP HASHDROP_EXE HASHFILE_EXE}
@@ -26,7 +27,16 @@ for exe in "$@"; do
   done
   # The name it looks up at run time.
   grep -qa SetDefaultDllDirectories "$exe" || fail "$exe never names SetDefaultDllDirectories"
+  # A DLL imported statically loads before the search is restricted, from the program's own
+  # folder first unless Windows always takes it from the system folder (its known DLLs): only
+  # those. CNG's bcrypt.dll, which is not one, is loaded at run time by its full path.
+  for dll in $(awk '{ print $1 }' <<<"$list" | sort -u); do
+    case $dll in
+      KERNEL32.DLL | USER32.DLL | SHELL32.DLL | MSVCRT.DLL | GDI32.DLL | ADVAPI32.DLL | OLE32.DLL) ;;
+      *) fail "$exe imports $dll, which is not one of the known DLLs" ;;
+    esac
+  done
 done
 
 if ((failures)); then exit 1; fi
-echo "imports: no function that Windows 7 may lack"
+echo "imports: no function that Windows 7 may lack, only known DLLs"

@@ -1,14 +1,18 @@
 // Every language's main dialog, made from its own template at the display's scale, shows each of
 // its texts whole: the label's text fits the label, and the first field text and the widest
-// possible digest fit the field's formatting rectangle. The texts are measured in this process, in
+// possible digest fit the field's formatting rectangle; and the longer digests' boxes, shown for
+// real, hold their texts whole within the screen. The texts are measured in this process, in
 // the fonts that the dialog gives its controls. tests/shell/at_every_dpi.sh runs this program at
 // each display scale, and says which one through HASHDROP_EXPECT_DPI.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/resource.h"
@@ -47,6 +51,99 @@ int ScreenDpi() {
   int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
   return dpi;
+}
+
+// What a shown message box gives its text: the text control's size, the size that the text needs
+// in its font when wrapped at that width (wider where a word does not fit), and the box's place.
+struct BoxFit {
+  bool found = false;
+  SIZE has = {};
+  SIZE needs = {};
+  RECT box = {};
+};
+
+BOOL CALLBACK FindTextControl(HWND child, LPARAM found) {
+  wchar_t name[16] = L"";
+  GetClassNameW(child, name, 16);
+  if (lstrcmpiW(name, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Shows `text` in a real message box (the dialog's style: OK and an icon), measures it from a
+// helper thread and presses OK.
+BoxFit MeasureBox(const std::wstring& text) {
+  static const wchar_t kTitle[] = L"layout box";
+  BoxFit fit;
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    for (int tries = 0; tries < 1000 && !done; ++tries) {
+      HWND box = FindWindowW(L"#32770", kTitle);
+      HWND control = nullptr;
+      if (box != nullptr)
+        EnumChildWindows(box, FindTextControl, reinterpret_cast<LPARAM>(&control));
+      if (control == nullptr) {
+        Sleep(10);
+        continue;
+      }
+      RECT client;
+      GetClientRect(control, &client);
+      HDC dc = GetDC(control);
+      HGDIOBJ old =
+          SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+      RECT needs = {0, 0, client.right, 0};
+      DrawTextW(dc, text.c_str(), -1, &needs,
+                DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+      SelectObject(dc, old);
+      ReleaseDC(control, dc);
+      fit.found = true;
+      fit.has = {client.right, client.bottom};
+      fit.needs = {needs.right, needs.bottom};
+      GetWindowRect(box, &fit.box);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return;
+    }
+  });
+  MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  done = true;
+  watcher.join();
+  return fit;
+}
+
+// `text` with "%1" replaced by `one` and "%2" by `two`.
+std::string Filled(std::string text, const std::string& one, const std::string& two = "") {
+  const std::pair<const char*, std::string> fills[] = {{"%1", one}, {"%2", two}};
+  for (const auto& [mark, value] : fills) {
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, 2, value);
+  }
+  return text;
+}
+
+// The widest of `characters` in the boxes' font.
+wchar_t WidestIn(const std::wstring& characters) {
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t widest = characters[0];
+  int width = 0;
+  for (wchar_t c : characters) {
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, &c, 1, &size);
+    if (size.cx > width) {
+      width = size.cx;
+      widest = c;
+    }
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return widest;
 }
 
 // The dialog of one language, made hidden from a copy of its template (a shown window would make
@@ -126,6 +223,46 @@ TEST(Layout, EveryTextIsWholeInEveryLanguage) {
       EXPECT_LE(size.cy, format.bottom - format.top)
           << "field text \"" << support::Utf8(text) << "\" needs " << size.cy << " px high, has "
           << format.bottom - format.top;
+    }
+  }
+}
+
+// The widest comparison boxes of the longer digests, in every language: the SHA-512 digests one
+// under the other (64 of the widest digit a line), and the match with a copied line of the most
+// units shown, its SHA-512 broken as the dialog breaks it. (The other boxes are sentences, which
+// a box wraps between words.) Each shown as a real message box, which takes about 2.5 s under
+// Wine: its text whole within its text control, the box within the screen.
+TEST(Layout, TheLongerDigestsBoxesAreWholeInEveryLanguage) {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const int dpi = ScreenDpi();
+  const std::string digits(64, static_cast<char>(WidestIn(L"0123456789abcdef")));
+  const std::string lines = digits + "\n" + digits;
+  // As the dialog shows a line of 200 units that goes on at both ends: a list's line.
+  std::string line = "..." + digits + "\n" + digits + "  ";
+  while (line.size() < 4 + 200) line += "image ";
+  line = line.substr(0, 4 + 200) + "...";
+  const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+  const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+  for (LANGID language : DialogLanguages(module)) {
+    const std::string where = LanguageName(language) + " at " + std::to_string(dpi) + " DPI";
+    SCOPED_TRACE(where);
+    auto text = [&](UINT id) { return StringIn(module, language, id); };
+    const std::string boxes[] = {
+        Filled(text(IDS_DIGEST_ALGORITHM_DIFFERS), "SHA-512") + "\n\n" +
+            text(IDS_DIGEST_FILE_LABEL) + "\n" + lines + "\n" + text(IDS_DIGEST_COPIED_LABEL) +
+            "\n" + lines,
+        Filled(text(IDS_DIGEST_ALGORITHM_MATCHES), "SHA-512") + "\n\n" + line,
+    };
+    for (const std::string& box : boxes) {
+      SCOPED_TRACE(box);
+      const BoxFit fit = MeasureBox(support::Utf16(box));
+      ASSERT_TRUE(fit.found);
+      EXPECT_LE(fit.needs.cx, fit.has.cx) << "a line wider than the box's text";
+      EXPECT_LE(fit.needs.cy, fit.has.cy) << "lines below the box's text";
+      EXPECT_GE(fit.box.left, 0);
+      EXPECT_GE(fit.box.top, 0);
+      EXPECT_LE(fit.box.right, screen_width);
+      EXPECT_LE(fit.box.bottom, screen_height);
     }
   }
 }

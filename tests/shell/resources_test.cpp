@@ -372,6 +372,10 @@ std::map<unsigned, std::string> EnglishTexts() {
   texts[IDS_DIGEST_MATCHES_NONE] = DIGEST_MATCHES_NONE_TEXT;
   texts[IDS_DIGEST_NO_FILE_YET] = DIGEST_NO_FILE_YET_TEXT;
   texts[IDS_DIGEST_NOT_MD5] = DIGEST_NOT_MD5_TEXT;
+  texts[IDS_DIGEST_ALGORITHM_MATCHES] = DIGEST_ALGORITHM_MATCHES_TEXT;
+  texts[IDS_DIGEST_ALGORITHM_DIFFERS] = DIGEST_ALGORITHM_DIFFERS_TEXT;
+  texts[IDS_DIGEST_ALGORITHM_MATCHES_NONE] = DIGEST_ALGORITHM_MATCHES_NONE_TEXT;
+  texts[IDS_DIGEST_NOT_CHECKED] = DIGEST_NOT_CHECKED_TEXT;
   return texts;
 }
 
@@ -421,7 +425,7 @@ std::string LanguageSources() {
   return all;
 }
 
-// Each language translates every text, keeps each "%1" of the English text, and adds no
+// Each language translates every text, keeps each "%1" and "%2" of the English text, and adds no
 // application title: the boxes stay titled with the program's file name.
 TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
   const std::map<unsigned, std::string> english = EnglishTexts();
@@ -439,7 +443,9 @@ TEST_F(Resources, EveryLanguageTranslatesEveryTextAndKeepsItsPlaceholders) {
       SCOPED_TRACE(std::to_string(id) + ": " + translated);
       EXPECT_FALSE(translated.empty());
       EXPECT_EQ(Count(text, "%1"), Count(translated, "%1"));
-      EXPECT_EQ(0u, Count(translated, "%") - Count(translated, "%1")) << "a stray %";
+      EXPECT_EQ(Count(text, "%2"), Count(translated, "%2"));
+      EXPECT_EQ(0u, Count(translated, "%") - Count(translated, "%1") - Count(translated, "%2"))
+          << "a stray %";
       if (language != kEnglish) {
         EXPECT_NE(text, translated) << "not translated";
         // Through the resource compiler whole and as written (it cuts a text at a byte that is

@@ -23,4 +23,20 @@ std::string ShownDigest(const std::string& lower_hex) {
   return text;
 }
 
+std::u16string Upper(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return text;
+}
+
+std::u16string Pairs(const std::u16string& digits, char16_t separator) {
+  std::u16string pairs;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    if (i > 0) pairs += separator;
+    pairs += digits.substr(i, 2);
+  }
+  return pairs;
+}
+
 }  // namespace support

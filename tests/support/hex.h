@@ -19,4 +19,9 @@ std::string Hex(const Bytes& bytes) {
 // A digest as the program shows it: "0x" followed by the digits of `lower_hex` in uppercase.
 std::string ShownDigest(const std::string& lower_hex);
 
+// Copied digests as pages and tools write them: the text with ASCII letters in uppercase, and the
+// digits as pairs separated by `separator` (certutil's spaces, colons).
+std::u16string Upper(std::u16string text);
+std::u16string Pairs(const std::u16string& digits, char16_t separator);
+
 }  // namespace support

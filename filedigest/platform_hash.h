@@ -1,0 +1,28 @@
+// One running digest by an algorithm that the platform provides: CNG on Windows
+// (platform_hash_win.cpp), OpenSSL's libcrypto elsewhere (platform_hash_posix.cpp).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "filedigest/file_digests.h"
+
+class PlatformHash {
+ public:
+  // Starts a digest by `algorithm`. Raises CNotSupportedException when the platform cannot.
+  explicit PlatformHash(DigestAlgorithm algorithm);
+  ~PlatformHash();
+  PlatformHash(const PlatformHash&) = delete;
+  PlatformHash& operator=(const PlatformHash&) = delete;
+
+  // Adds `count` bytes. Raises CNotSupportedException when the platform fails.
+  void Add(const unsigned char* bytes, std::size_t count);
+
+  // The digest of every byte added (DigestAlgorithmBytes bytes); once only.
+  std::vector<unsigned char> Finish();
+
+ private:
+  DigestAlgorithm m_algorithm;
+  void* m_provider = nullptr;  // the platform's algorithm (a CNG provider, an OpenSSL EVP_MD)
+  void* m_state = nullptr;     // the platform's running digest
+};
