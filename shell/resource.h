@@ -37,5 +37,5 @@
 #define DIGEST_ALGORITHM_MATCHES_TEXT "The file's %1 digest matches the copied one."
 #define DIGEST_ALGORITHM_DIFFERS_TEXT "The file's %1 digest does not match the copied one."
 #define DIGEST_ALGORITHM_MATCHES_NONE_TEXT "The file's %1 digest matches none of the %2 copied digests."
-#define DIGEST_NOT_CHECKED_TEXT "The copied digest is a %1 digest. HashDrop checks MD5, SHA-1, SHA-256, SHA-384 and SHA-512 digests."
+#define DIGEST_NOT_CHECKED_TEXT "The copied digest's algorithm is %1. HashDrop checks MD5, SHA-1, SHA-256, SHA-384 and SHA-512 digests."
 // clang-format on

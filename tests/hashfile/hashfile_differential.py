@@ -10,6 +10,7 @@ shows before the next file is read, and before the next line of a list fed a lin
 to a pipe too, as md5sum writes one line at a time.
 Under Wine (--emulator, the Windows build), the names that Windows can hold, and no terminal.
 Usage: hashfile_differential.py HASHFILE [CASES] [SEED] [--emulator COMMAND...]"""
+import contextlib
 import os
 import pty
 import random
@@ -252,10 +253,11 @@ def read_until(fd, seen, want, limit):
     return seen
 
 
-def terminal(hashfile):
-    """On a terminal each result shows at once: the first file's before the second, a FIFO that
-    is fed a second later, is read."""
-    work = tempfile.mkdtemp(prefix="hashfile-terminal-")
+@contextlib.contextmanager
+def file_then_fifo(prefix):
+    """A scratch folder holding a file "a" ("abc"), a FIFO "slow" and "list", which names both
+    with the digest of "abc"."""
+    work = tempfile.mkdtemp(prefix=prefix)
     try:
         with open(os.path.join(work, "a"), "wb") as f:
             f.write(b"abc")
@@ -263,6 +265,15 @@ def terminal(hashfile):
         with open(os.path.join(work, "list"), "wb") as f:
             f.write(b"900150983cd24fb0d6963f7d28e17f72  a\n"
                     b"900150983cd24fb0d6963f7d28e17f72  slow\n")
+        yield work
+    finally:
+        shutil.rmtree(work)
+
+
+def terminal(hashfile):
+    """On a terminal each result shows at once: the first file's before the second, a FIFO that
+    is fed a second later, is read."""
+    with file_then_fifo("hashfile-terminal-") as work:
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(work)
@@ -270,29 +281,22 @@ def terminal(hashfile):
         start = time.monotonic()
         seen = read_until(fd, b"", b"a: OK", 5)
         first = time.monotonic() - start
+        # Shown while the FIFO is still unfed: held back, it would show only after it.
+        shown_first = b"a: OK" in seen
         with open(os.path.join(work, "slow"), "wb") as f:
             f.write(b"abc")
         seen = read_until(fd, seen, b"slow: OK", 5)
         os.waitpid(pid, 0)
-        if first > 1 or b"a: OK\r\nslow: OK" not in seen:
+        if not shown_first or b"a: OK\r\nslow: OK" not in seen:
             print("terminal: first result after %.2f s; output %r" % (first, seen))
             return 1
         return 0
-    finally:
-        shutil.rmtree(work)
 
 
 def piped(hashfile):
     """To a pipe too, as md5sum writes it, each result goes out at once: the first file's before
     the next, a FIFO fed a second later, is read."""
-    work = tempfile.mkdtemp(prefix="hashfile-piped-")
-    try:
-        with open(os.path.join(work, "a"), "wb") as f:
-            f.write(b"abc")
-        os.mkfifo(os.path.join(work, "slow"))
-        with open(os.path.join(work, "list"), "wb") as f:
-            f.write(b"900150983cd24fb0d6963f7d28e17f72  a\n"
-                    b"900150983cd24fb0d6963f7d28e17f72  slow\n")
+    with file_then_fifo("hashfile-piped-") as work:
         process = subprocess.Popen([hashfile, "-c", "list"], cwd=work, env=ENV,
                                    stdout=subprocess.PIPE)
         ready, _, _ = select.select([process.stdout], [], [], 5)
@@ -304,8 +308,6 @@ def piped(hashfile):
             print("piped: first %r, then %r" % (first, rest))
             return 1
         return 0
-    finally:
-        shutil.rmtree(work)
 
 
 def typed_list(hashfile):
