@@ -38,8 +38,10 @@ TOOLCHAIN = ("g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix", "mingw-
              "gcc-mingw-w64-x86-64-win32", "zlib1g")
 # 307,200 with 14 languages, whose resources take 24 KB of it, and the comparison of a pasted
 # digest, whose containers (the clipboard's copy, the digests found) bring libstdc++'s throw
-# helpers and what they need (std::string, its exceptions): about 85 KB.
-MAX_HASHDROP_BYTES = 320_000
+# helpers and what they need (std::string, its exceptions): about 85 KB; 345,088 with the check of
+# a copied SHA-1 to SHA-512 digest (the names it reads, the file read again through CNG, four more
+# texts in every language).
+MAX_HASHDROP_BYTES = 360_000
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 VERSION = from_env("HASHDROP_VERSION")
