@@ -7,6 +7,8 @@ packages=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 # Windows tree and windres
   googletest libgtest-dev libbenchmark-dev       # tests and benchmarks
   libssl-dev openssl                             # reference MD5, tests and benchmarks only
+  b3sum xxhash                                   # reference BLAKE3 and XXH128 (tests, benchmarks)
+  python3-jsonschema python3-yaml                # the package manifests' schema check (tests)
   wine wine64 fonts-dejavu-core xvfb xdotool x11-utils imagemagick # running the .exe on a virtual display
   python3 python3-xlib                           # end-to-end harness and its XDND drop source
   openbox                                        # title bars in the run command's screenshot
