@@ -39,7 +39,7 @@ bool MakeFile() {
     }
   }
   close(fd);
-  ComputeFileDigests(g_path.c_str(), AlgorithmBit(DigestAlgorithm::kSha256));
+  ComputeFileDigests(g_path.c_str(), AlgorithmBit(PlatformAlgorithm::kSha256));
   return true;
 }
 
@@ -47,7 +47,7 @@ void ours(benchmark::State& state) {
   const unsigned chunk = static_cast<unsigned>(state.range(0)) * 1024;
   for (auto _ : state) {
     FileDigests digests =
-        ComputeFileDigests(g_path.c_str(), AlgorithmBit(DigestAlgorithm::kSha256), chunk);
+        ComputeFileDigests(g_path.c_str(), AlgorithmBit(PlatformAlgorithm::kSha256), chunk);
     benchmark::DoNotOptimize(digests);
   }
   state.SetBytesProcessed(state.iterations() * kFileBytes);

@@ -22,30 +22,30 @@ enum class NameKind {
 struct AlgorithmName {
   const char* written;  // lowercase, as pages and tools write it; "sum" and "sums" may follow
   NameKind kind;
-  DigestAlgorithm algorithm;
+  PlatformAlgorithm algorithm;
   const char* shown;
 };
 
-constexpr DigestAlgorithm kNone = DigestAlgorithm::kSha1;  // unused for the other kinds
+constexpr PlatformAlgorithm kNone = PlatformAlgorithm::kSha1;  // unused for the other kinds
 
 // The names that a line may give its digest. At a word's start the longest that matches wins:
 // "sha-512/256" over "sha-512", "sha384" over "sha3".
 constexpr AlgorithmName kNames[] = {
-    {"sha1", NameKind::kChecked, DigestAlgorithm::kSha1, "SHA-1"},
-    {"sha-1", NameKind::kChecked, DigestAlgorithm::kSha1, "SHA-1"},
-    {"sha_1", NameKind::kChecked, DigestAlgorithm::kSha1, "SHA-1"},
-    {"sha256", NameKind::kChecked, DigestAlgorithm::kSha256, "SHA-256"},
-    {"sha-256", NameKind::kChecked, DigestAlgorithm::kSha256, "SHA-256"},
-    {"sha_256", NameKind::kChecked, DigestAlgorithm::kSha256, "SHA-256"},
-    {"sha2-256", NameKind::kChecked, DigestAlgorithm::kSha256, "SHA-256"},
-    {"sha384", NameKind::kChecked, DigestAlgorithm::kSha384, "SHA-384"},
-    {"sha-384", NameKind::kChecked, DigestAlgorithm::kSha384, "SHA-384"},
-    {"sha_384", NameKind::kChecked, DigestAlgorithm::kSha384, "SHA-384"},
-    {"sha2-384", NameKind::kChecked, DigestAlgorithm::kSha384, "SHA-384"},
-    {"sha512", NameKind::kChecked, DigestAlgorithm::kSha512, "SHA-512"},
-    {"sha-512", NameKind::kChecked, DigestAlgorithm::kSha512, "SHA-512"},
-    {"sha_512", NameKind::kChecked, DigestAlgorithm::kSha512, "SHA-512"},
-    {"sha2-512", NameKind::kChecked, DigestAlgorithm::kSha512, "SHA-512"},
+    {"sha1", NameKind::kChecked, PlatformAlgorithm::kSha1, "SHA-1"},
+    {"sha-1", NameKind::kChecked, PlatformAlgorithm::kSha1, "SHA-1"},
+    {"sha_1", NameKind::kChecked, PlatformAlgorithm::kSha1, "SHA-1"},
+    {"sha256", NameKind::kChecked, PlatformAlgorithm::kSha256, "SHA-256"},
+    {"sha-256", NameKind::kChecked, PlatformAlgorithm::kSha256, "SHA-256"},
+    {"sha_256", NameKind::kChecked, PlatformAlgorithm::kSha256, "SHA-256"},
+    {"sha2-256", NameKind::kChecked, PlatformAlgorithm::kSha256, "SHA-256"},
+    {"sha384", NameKind::kChecked, PlatformAlgorithm::kSha384, "SHA-384"},
+    {"sha-384", NameKind::kChecked, PlatformAlgorithm::kSha384, "SHA-384"},
+    {"sha_384", NameKind::kChecked, PlatformAlgorithm::kSha384, "SHA-384"},
+    {"sha2-384", NameKind::kChecked, PlatformAlgorithm::kSha384, "SHA-384"},
+    {"sha512", NameKind::kChecked, PlatformAlgorithm::kSha512, "SHA-512"},
+    {"sha-512", NameKind::kChecked, PlatformAlgorithm::kSha512, "SHA-512"},
+    {"sha_512", NameKind::kChecked, PlatformAlgorithm::kSha512, "SHA-512"},
+    {"sha2-512", NameKind::kChecked, PlatformAlgorithm::kSha512, "SHA-512"},
     {"md5", NameKind::kOther, kNone, "MD5"},
     {"sha3", NameKind::kUnchecked, kNone, "SHA-3"},
     {"sha3-224", NameKind::kUnchecked, kNone, "SHA3-224"},
@@ -166,10 +166,10 @@ bool NameFits(const AlgorithmName& name, std::size_t bytes) {
 }
 
 // The algorithm that a digest's length alone gives, if it has one of them.
-bool AlgorithmByLength(std::size_t bytes, DigestAlgorithm* algorithm) {
+bool AlgorithmByLength(std::size_t bytes, PlatformAlgorithm* algorithm) {
   for (unsigned i = 0; i < kDigestAlgorithms; ++i) {
-    if (DigestAlgorithmBytes(static_cast<DigestAlgorithm>(i)) == bytes) {
-      *algorithm = static_cast<DigestAlgorithm>(i);
+    if (DigestAlgorithmBytes(static_cast<PlatformAlgorithm>(i)) == bytes) {
+      *algorithm = static_cast<PlatformAlgorithm>(i);
       return true;
     }
   }
@@ -221,7 +221,7 @@ DigestCheckPlan PlanDigestCheck(const char16_t* text, const DigestsInText& found
           before[length][passed] != kNoName ? before[length][passed] : after[length][reached];
       if (k != kNoName) named = names[k].name;
     }
-    DigestAlgorithm algorithm;
+    PlatformAlgorithm algorithm;
     if (named != nullptr && named->kind == NameKind::kUnchecked) {
       if (plan.unchecked_name == nullptr) plan.unchecked_name = named->shown;
       continue;
@@ -241,7 +241,7 @@ DigestCheckPlan PlanDigestCheck(const char16_t* text, const DigestsInText& found
 LongDigestVerdict CompareFileDigests(const DigestCheckPlan& plan, const DigestsInText& found,
                                      const FileDigests& digests) {
   LongDigestVerdict verdict = {LongDigestResult::kMatchesNone, 0, 0, plan.algorithms};
-  std::set<std::pair<DigestAlgorithm, std::vector<unsigned char>>> different;
+  std::set<std::pair<PlatformAlgorithm, std::vector<unsigned char>>> different;
   for (const CheckedDigest& checked : plan.checked) {
     const std::vector<unsigned char>& bytes = found.long_digests[checked.index].bytes;
     if (bytes == digests[static_cast<unsigned>(checked.algorithm)]) {
@@ -265,7 +265,7 @@ std::string DigestAlgorithmNames(unsigned algorithms) {
   for (unsigned i = 0; i < kDigestAlgorithms; ++i) {
     if ((algorithms & (1u << i)) == 0) continue;
     if (!names.empty()) names += "/";
-    names += DigestAlgorithmName(static_cast<DigestAlgorithm>(i));
+    names += DigestAlgorithmName(static_cast<PlatformAlgorithm>(i));
   }
   return names;
 }

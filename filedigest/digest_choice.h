@@ -12,7 +12,7 @@
 // A digest of `long_digests` that HashDrop can check, and the algorithm to check it with.
 struct CheckedDigest {
   std::size_t index;
-  DigestAlgorithm algorithm;
+  PlatformAlgorithm algorithm;
 };
 
 struct DigestCheckPlan {

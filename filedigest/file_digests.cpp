@@ -19,11 +19,11 @@ constexpr AlgorithmInfo kAlgorithms[kDigestAlgorithms] = {
 
 }  // namespace
 
-const char* DigestAlgorithmName(DigestAlgorithm algorithm) {
+const char* DigestAlgorithmName(PlatformAlgorithm algorithm) {
   return kAlgorithms[static_cast<unsigned>(algorithm)].name;
 }
 
-std::size_t DigestAlgorithmBytes(DigestAlgorithm algorithm) {
+std::size_t DigestAlgorithmBytes(PlatformAlgorithm algorithm) {
   return kAlgorithms[static_cast<unsigned>(algorithm)].bytes;
 }
 
@@ -32,7 +32,7 @@ FileDigests ComputeFileDigests(const char* path, unsigned algorithms, unsigned c
   OpenFileToDigest(&file, path);  // as a drop's file
   std::unique_ptr<PlatformHash> hashes[kDigestAlgorithms];
   for (unsigned i = 0; i < kDigestAlgorithms; ++i) {
-    if (algorithms & (1u << i)) hashes[i].reset(new PlatformHash(static_cast<DigestAlgorithm>(i)));
+    if (algorithms & (1u << i)) hashes[i].reset(new PlatformHash(static_cast<PlatformAlgorithm>(i)));
   }
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunk_bytes]);
   // Only a read of 0 bytes ends the file: a pipe may deliver short reads before its end.

@@ -6,19 +6,19 @@
 #include <cstddef>
 #include <vector>
 
-enum class DigestAlgorithm { kSha1, kSha256, kSha384, kSha512 };
+enum class PlatformAlgorithm { kSha1, kSha256, kSha384, kSha512 };
 constexpr std::size_t kDigestAlgorithms = 4;
 
 // Its name as pages write it ("SHA-256"), and the bytes of its digest.
-const char* DigestAlgorithmName(DigestAlgorithm algorithm);
-std::size_t DigestAlgorithmBytes(DigestAlgorithm algorithm);
+const char* DigestAlgorithmName(PlatformAlgorithm algorithm);
+std::size_t DigestAlgorithmBytes(PlatformAlgorithm algorithm);
 
 // The bit of `algorithm` in a set of algorithms.
-constexpr unsigned AlgorithmBit(DigestAlgorithm algorithm) {
+constexpr unsigned AlgorithmBit(PlatformAlgorithm algorithm) {
   return 1u << static_cast<unsigned>(algorithm);
 }
 
-// A digest per algorithm, indexed by DigestAlgorithm; empty for an algorithm not asked for.
+// A digest per algorithm, indexed by PlatformAlgorithm; empty for an algorithm not asked for.
 using FileDigests = std::array<std::vector<unsigned char>, kDigestAlgorithms>;
 
 // The size of each read: large enough that the OS's cost per read vanishes beside the hashing

@@ -1,20 +1,22 @@
 // PlatformHash natively: OpenSSL's EVP digests.
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include "filedigest/platform_hash.h"
 #include "framework/exceptions.h"
 
 namespace {
 
-const EVP_MD* Md(DigestAlgorithm algorithm) {
+const EVP_MD* Md(PlatformAlgorithm algorithm) {
   switch (algorithm) {
-    case DigestAlgorithm::kSha1:
+    case PlatformAlgorithm::kSha1:
       return EVP_sha1();
-    case DigestAlgorithm::kSha256:
+    case PlatformAlgorithm::kSha256:
       return EVP_sha256();
-    case DigestAlgorithm::kSha384:
+    case PlatformAlgorithm::kSha384:
       return EVP_sha384();
-    case DigestAlgorithm::kSha512:
+    case PlatformAlgorithm::kSha512:
       return EVP_sha512();
   }
   return nullptr;
@@ -22,7 +24,7 @@ const EVP_MD* Md(DigestAlgorithm algorithm) {
 
 }  // namespace
 
-PlatformHash::PlatformHash(DigestAlgorithm algorithm)
+PlatformHash::PlatformHash(PlatformAlgorithm algorithm)
     : m_algorithm(algorithm), m_provider(const_cast<EVP_MD*>(Md(algorithm))) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   if (context == nullptr) AfxThrowMemoryException();
@@ -50,4 +52,9 @@ std::vector<unsigned char> PlatformHash::Finish() {
   if (length != DigestAlgorithmBytes(m_algorithm)) AfxThrowNotSupportedException();
   digest.resize(length);
   return digest;
+}
+
+void PlatformHash::Finish(unsigned char* digest) {
+  const std::vector<unsigned char> bytes = Finish();
+  std::copy(bytes.begin(), bytes.end(), digest);
 }

@@ -3,20 +3,22 @@
 // After windows.h, which it needs.
 #include <bcrypt.h>
 
+#include <algorithm>
+
 #include "filedigest/platform_hash.h"
 #include "framework/exceptions.h"
 
 namespace {
 
-const wchar_t* AlgorithmId(DigestAlgorithm algorithm) {
+const wchar_t* AlgorithmId(PlatformAlgorithm algorithm) {
   switch (algorithm) {
-    case DigestAlgorithm::kSha1:
+    case PlatformAlgorithm::kSha1:
       return BCRYPT_SHA1_ALGORITHM;
-    case DigestAlgorithm::kSha256:
+    case PlatformAlgorithm::kSha256:
       return BCRYPT_SHA256_ALGORITHM;
-    case DigestAlgorithm::kSha384:
+    case PlatformAlgorithm::kSha384:
       return BCRYPT_SHA384_ALGORITHM;
-    case DigestAlgorithm::kSha512:
+    case PlatformAlgorithm::kSha512:
       return BCRYPT_SHA512_ALGORITHM;
   }
   return nullptr;
@@ -76,7 +78,7 @@ const Cng& TheCng() {
 
 }  // namespace
 
-PlatformHash::PlatformHash(DigestAlgorithm algorithm) : m_algorithm(algorithm) {
+PlatformHash::PlatformHash(PlatformAlgorithm algorithm) : m_algorithm(algorithm) {
   const Cng& cng = TheCng();
   BCRYPT_ALG_HANDLE provider = nullptr;
   if (Failed(cng.open_algorithm_provider(&provider, AlgorithmId(algorithm), nullptr, 0))) {
@@ -116,4 +118,9 @@ std::vector<unsigned char> PlatformHash::Finish() {
     AfxThrowNotSupportedException();
   }
   return digest;
+}
+
+void PlatformHash::Finish(unsigned char* digest) {
+  const std::vector<unsigned char> bytes = Finish();
+  std::copy(bytes.begin(), bytes.end(), digest);
 }

@@ -307,7 +307,7 @@ void CHashDlg::CheckLongerDigests(const std::u16string& text, const DigestsInTex
     case LongDigestResult::kDiffers: {
       // As for MD5: one under the other, each at the start of its lines, in the form that the
       // pages publish (lowercase), 64 digits a line.
-      const DigestAlgorithm algorithm = plan.checked.front().algorithm;
+      const PlatformAlgorithm algorithm = plan.checked.front().algorithm;
       message =
           DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, DIGEST_ALGORITHM_DIFFERS_TEXT, names.c_str());
       message += "\n\n";

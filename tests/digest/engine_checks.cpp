@@ -52,15 +52,14 @@ std::string EveryFeeding(const MakeEngine& make, const std::string& message,
   std::string fault = differs(DigestHex(make, message, digest_bytes), "whole");
   for (std::size_t split = 0; fault.empty() && split <= message.size(); ++split) {
     auto run = [&](std::size_t at) { return at < split ? split - at : message.size(); };
-    fault = differs(Feed(make, message, 0, run, digest_bytes),
-                    "split at " + std::to_string(split));
+    fault = differs(Feed(make, message, 0, run, digest_bytes), "split at " + std::to_string(split));
   }
   for (std::size_t size = 1; fault.empty() && size <= 129; ++size) {
     for (std::size_t align = 0; fault.empty() && align < 16; ++align) {
-      fault = differs(Feed(
-                          make, message, align, [&](std::size_t) { return size; }, digest_bytes),
-                      "runs of " + std::to_string(size) + " from alignment " +
-                          std::to_string(align));
+      fault =
+          differs(Feed(
+                      make, message, align, [&](std::size_t) { return size; }, digest_bytes),
+                  "runs of " + std::to_string(size) + " from alignment " + std::to_string(align));
     }
   }
   return fault;

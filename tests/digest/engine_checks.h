@@ -22,8 +22,7 @@ std::string EveryFeeding(const MakeEngine& make, const std::string& message,
                          const std::string& expected_hex, std::size_t digest_bytes);
 
 // The digest of `message` fed at once, as lowercase hex.
-std::string DigestHex(const MakeEngine& make, const std::string& message,
-                      std::size_t digest_bytes);
+std::string DigestHex(const MakeEngine& make, const std::string& message, std::size_t digest_bytes);
 
 // Bytes from a fixed-seed generator, so that a failure repeats.
 std::string GeneratedBytes(std::size_t count, unsigned seed);

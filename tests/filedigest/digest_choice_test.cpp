@@ -19,7 +19,7 @@ namespace {
 using support::Pairs;
 using support::Upper;
 
-using A = DigestAlgorithm;
+using A = PlatformAlgorithm;
 constexpr unsigned k1 = AlgorithmBit(A::kSha1), k256 = AlgorithmBit(A::kSha256),
                    k384 = AlgorithmBit(A::kSha384), k512 = AlgorithmBit(A::kSha512);
 
