@@ -42,10 +42,15 @@ struct Blake2s {
                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 };
 
+// A little-endian word: one load where the machine is little-endian.
 template <class Word>
 Word LoadLe(const unsigned char* p) {
-  Word v = 0;
-  for (int i = static_cast<int>(sizeof(Word)) - 1; i >= 0; --i) v = (v << 8) | p[i];
+  Word v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native != std::endian::little) {
+    v = 0;
+    for (int i = static_cast<int>(sizeof(Word)) - 1; i >= 0; --i) v = (v << 8) | p[i];
+  }
   return v;
 }
 

@@ -39,9 +39,14 @@ constexpr std::array<uint64_t, kRounds> kRoundConstants = [] {
   return constants;
 }();
 
+// A little-endian lane: one load where the machine is little-endian.
 uint64_t Load64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native != std::endian::little) {
+    v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  }
   return v;
 }
 
@@ -71,7 +76,7 @@ inline void ChiRow(const uint64_t* a, const uint64_t* d, uint64_t* e) {
 
 // One round (theta, rho, pi, chi, iota) from `a` into `e`. Written out, so that every index is
 // a constant and the compiler keeps the lanes in registers where it can.
-inline void Round(const uint64_t* a, uint64_t* e, uint64_t constant) {
+[[gnu::always_inline]] inline void Round(const uint64_t* a, uint64_t* e, uint64_t constant) {
   const uint64_t c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
   const uint64_t c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
   const uint64_t c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
