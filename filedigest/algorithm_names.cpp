@@ -100,8 +100,9 @@ bool HasManyLengths(const std::vector<const DigestAlgorithm*>& algorithms) {
 
 bool NameFits(const AlgorithmNameInText& name, std::size_t bytes) {
   if (name.bytes != 0 && name.bytes != bytes) return false;
-  return std::any_of(name.algorithms.begin(), name.algorithms.end(),
-                     [&](const DigestAlgorithm* a) { return a->make == nullptr || HasLength(*a, bytes); });
+  return std::any_of(name.algorithms.begin(), name.algorithms.end(), [&](const DigestAlgorithm* a) {
+    return a->make == nullptr || HasLength(*a, bytes);
+  });
 }
 
 std::vector<AlgorithmNameInText> NamesInText(const char16_t* text, std::size_t start,

@@ -274,7 +274,8 @@ class Scanner {
     found.bytes.resize(count / 2);
     for (std::size_t pair = 0; pair < count / 2; ++pair) {
       const char16_t* digits = m_text + first + pair * stride;
-      found.bytes[pair] = static_cast<unsigned char>(HexValue(digits[0]) * 16 + HexValue(digits[1]));
+      found.bytes[pair] =
+          static_cast<unsigned char>(HexValue(digits[0]) * 16 + HexValue(digits[1]));
     }
     found.digits_start = start;
     found.digits_end = end;

@@ -125,8 +125,7 @@ CandidatePlan PlanCandidates(const char16_t* text, const DigestsInText& found) {
   std::vector<AlgorithmNameInText> heading;
   // One pass over the lines up to the last digest's: a line without a digest but with names is a
   // heading for the digests below it.
-  const std::size_t length =
-      found.digests.empty() ? 0 : found.digests.back().whole_line_end;
+  const std::size_t length = found.digests.empty() ? 0 : found.digests.back().whole_line_end;
   std::size_t next = 0, line_start = 0;
   for (std::size_t at = 0; at <= length && next < found.digests.size(); ++at) {
     if (at < length && !IsLineBreak(text[at])) continue;

@@ -13,7 +13,7 @@
 
 // A digest of the text to check, and the algorithms to check it with.
 struct Candidate {
-  std::size_t index;                 // of DigestsInText::digests
+  std::size_t index;                  // of DigestsInText::digests
   std::vector<DigestChoice> choices;  // in the table's order
 };
 

@@ -99,8 +99,7 @@ std::string Gpg(const std::string& name, const std::string& hex) {
 }
 
 std::string Base64(const std::string& hex) {
-  static const char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::vector<unsigned char> bytes;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -197,17 +196,17 @@ TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
       {"md5sum's line", "{MD5}  download.iso\n", R::kMatch, "MD5", true, 0},
       {"md5sum's line, another digest", "{MD5!}  download.iso\n", R::kDiffers, k128, true, 0},
       {"gpg's MD5 pairs", "{MD5:gpg}", R::kMatch, "MD5", true, 0},
-      {"two other MD5s", "{MD5!}  a\n{SHA-256!}"  // an MD5-sized run glued to nothing else
-                         "\n",
-       R::kMatchesNone, "MD5/SHA-256/SHA-512/256/SHA3-256/BLAKE2b-128/BLAKE2b-256/BLAKE2s-256/"
-                        "BLAKE3/XXH128",
+      {"two other MD5s",
+       "{MD5!}  a\n{SHA-256!}"  // an MD5-sized run glued to nothing else
+       "\n",
+       R::kMatchesNone,
+       "MD5/SHA-256/SHA-512/256/SHA3-256/BLAKE2b-128/BLAKE2b-256/BLAKE2s-256/"
+       "BLAKE3/XXH128",
        false, 2},
       // Of every other algorithm, unnamed: every one of its length.
       {"sha256sum's line", "{SHA-256}  download.iso", R::kMatch, "SHA-256", false, 0},
-      {"sha256sum's line, another digest", "{SHA-256!}  download.iso", R::kDiffers, k256, false,
-       0},
-      {"sha512sum's line, another digest", "{SHA-512!} *download.iso", R::kDiffers, k512, false,
-       0},
+      {"sha256sum's line, another digest", "{SHA-256!}  download.iso", R::kDiffers, k256, false, 0},
+      {"sha512sum's line, another digest", "{SHA-512!} *download.iso", R::kDiffers, k512, false, 0},
       {"sha1sum", "{SHA-1}  download.iso", R::kMatch, "SHA-1", false, 0},
       {"plain b2sum", "{BLAKE2b-512}  download.iso", R::kMatch, "BLAKE2b-512", false, 0},
       {"b2sum -l 256", "{BLAKE2b-256}  download.iso", R::kMatch, "BLAKE2b-256", false, 0},
@@ -266,12 +265,12 @@ TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
       // Words of file names, paths and URLs name nothing; a run in a path is no digest.
       {"a file name that begins with gost", "{SHA-256}  gost_3.0.0_windows_amd64.zip", R::kMatch,
        "SHA-256", false, 0},
-      {"a file name that begins with b3sum", "{SHA-256!}  b3sum_1.5.0_amd64.deb", R::kDiffers,
-       k256, false, 0},
-      {"a file name that begins with crc32c", "{SHA-256!}  crc32c-1.1.2.tar.gz", R::kDiffers,
-       k256, false, 0},
-      {"a file name that begins with xxhash", "{SHA-256!}  xxhash-0.8.2.tar.gz", R::kDiffers,
-       k256, false, 0},
+      {"a file name that begins with b3sum", "{SHA-256!}  b3sum_1.5.0_amd64.deb", R::kDiffers, k256,
+       false, 0},
+      {"a file name that begins with crc32c", "{SHA-256!}  crc32c-1.1.2.tar.gz", R::kDiffers, k256,
+       false, 0},
+      {"a file name that begins with xxhash", "{SHA-256!}  xxhash-0.8.2.tar.gz", R::kDiffers, k256,
+       false, 0},
       {"TigerVNC", "TigerVNC-1.13.1.exe  {SHA-256}", R::kMatch, "SHA-256", false, 0},
       {"an MD5-sized run in the URL above",
        "https://files.example.org/packages/3f/2a/0123456789abcdef0123456789abcdef/pkg.tar.gz\n"
@@ -281,8 +280,9 @@ TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
        false, 0},
       // Lines whose digests are no file's, and names of one line kept to it.
       {"a git commit id", "commit {SHA-1}\n{MD5!}  a\n{MD5!}0  b", R::kDiffers, k128, true, 1},
-      {"7-Zip's data and names", "SHA256 for data:              {SHA-256!}\n"
-                                 "SHA256 for data and names:    {SHA-1}{SHA-224}",
+      {"7-Zip's data and names",
+       "SHA256 for data:              {SHA-256!}\n"
+       "SHA256 for data and names:    {SHA-1}{SHA-224}",
        R::kDiffers, "SHA-256", false, 0},
       {"a name not carried to the next line", "BLAKE3: {BLAKE3!}\n{SHA-256}  download.iso",
        R::kMatch, "SHA-256", false, 1},
@@ -339,8 +339,9 @@ TEST_F(PasteVerdictTest, TheFilesDigestsByEachAlgorithmComparedAreShown) {
 
 TEST(ComputeFileDigests, EveryEngineAsItsReferenceOnGeneratedFiles) {
   scratch::Folder folder;
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1025},
-                           std::size_t{kFileDigestsChunk + 1}, std::size_t{3 * kFileDigestsChunk + 17}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1025}, std::size_t{kFileDigestsChunk + 1},
+        std::size_t{3 * kFileDigestsChunk + 17}}) {
     SCOPED_TRACE(size);
     const std::string path = folder.Path("f" + std::to_string(size));
     scratch::WriteBytes(path, scratch::PatternBytes(size));
