@@ -1,8 +1,10 @@
 #include "filedigest/digest_algorithms.h"
 
 #include "digest/blake2.h"
+#include "digest/blake3.h"
 #include "digest/md5_engine.h"
 #include "digest/sha3.h"
+#include "digest/xxh128.h"
 #include "filedigest/platform_hash.h"
 #include "framework/exceptions.h"
 
@@ -19,15 +21,17 @@ std::unique_ptr<DigestEngine> MakeBlake2b(std::size_t bytes) {
   return std::make_unique<Blake2bEngine>(bytes);
 }
 
+std::unique_ptr<DigestEngine> MakeBlake3(std::size_t) { return std::make_unique<Blake3Engine>(); }
+
+std::unique_ptr<DigestEngine> MakeXxh128(std::size_t) { return std::make_unique<Xxh128Engine>(); }
+
 std::unique_ptr<DigestEngine> MakeBlake2s(std::size_t) {
   return std::make_unique<Blake2sEngine>(32);
 }
 
 // The engines still to come are named here; until their rows have them, HashDrop names those
 // algorithms without computing them.
-constexpr std::unique_ptr<DigestEngine> (*MakeBlake3)(std::size_t) = nullptr;
 constexpr std::unique_ptr<DigestEngine> (*MakeRipemd160)(std::size_t) = nullptr;
-constexpr std::unique_ptr<DigestEngine> (*MakeXxh128)(std::size_t) = nullptr;
 template <std::size_t>
 constexpr std::unique_ptr<DigestEngine> (*MakeSha256)(std::size_t) = nullptr;
 template <std::size_t>
