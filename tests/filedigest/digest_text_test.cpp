@@ -21,6 +21,7 @@ const std::u16string kAbc = u"900150983cd24fb0d6963f7d28e17f72";
 const std::u16string kOther = u"0cc175b9c0f1b6a831c399e269772661";
 // The SHA-256 of "", whose first half is no MD5.
 const std::u16string kSha256 = u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const std::u16string kSha1 = u"da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
 std::string Narrow(const std::u16string& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
@@ -39,7 +40,7 @@ std::u16string ShownLine(const std::u16string& text, const DigestInText& found) 
 }
 
 TEST(FindDigestsInText, TextsAsPeopleCopyThem) {
-  const std::string e = Narrow(kEmpty), a = Narrow(kAbc), o = Narrow(kOther);
+  const std::string e = Narrow(kEmpty), a = Narrow(kAbc), o = Narrow(kOther), s = Narrow(kSha256);
   const struct {
     const char* name;
     std::u16string text;
@@ -67,28 +68,32 @@ TEST(FindDigestsInText, TextsAsPeopleCopyThem) {
        {e}},
       {"spaced pairs, upper case", Upper(Pairs(kAbc, u' ')), {a}},
       {"pairs with colons", u"MD5 Fingerprint=" + Upper(Pairs(kAbc, u':')), {a}},
-      {"pairs with two spaces", Pairs(kEmpty, u' ').insert(2, u" "), {}},
-      {"pairs with spaces and colons", Pairs(kEmpty, u' ').replace(5, 1, u":"), {}},
+      {"pairs with two spaces: the first pair alone",
+       Pairs(kEmpty, u' ').insert(2, u" "),
+       {e.substr(2)}},
+      {"pairs with spaces and colons: three groups",
+       Pairs(kEmpty, u' ').replace(5, 1, u":"),
+       {e.substr(4)}},
       {"pairs with dashes", Pairs(kEmpty, u'-'), {}},
       {"a two-letter word before spaced pairs", u"The MD5 is " + Pairs(kEmpty, u' '), {e}},
       {"colon pairs after a date", u"2024-01-05 " + Pairs(kEmpty, u':'), {e}},
       {"colon pairs after a two-digit size", u"Size: 12 " + Pairs(kEmpty, u':'), {e}},
-      {"spaced pairs after a time: 17 of them", u"10:15 " + Pairs(kEmpty, u' '), {}},
+      {"spaced pairs after a time: 17 of them", u"10:15 " + Pairs(kEmpty, u' '), {"15" + e}},
       {"spaced pairs then colon pairs, each a digest",
        Pairs(kAbc, u' ') + u":" + Pairs(kEmpty, u':').substr(3),
        {a, "72" + e.substr(2)}},
-      {"15 spaced pairs", Pairs(kEmpty.substr(0, 30), u' '), {}},
-      {"17 spaced pairs", Pairs(kEmpty + u"00", u' '), {}},
-      {"a pair glued to the pairs", Pairs(kEmpty, u' ') + u"0", {}},
-      {"a SHA-256: its first half is no MD5", kSha256, {}},
-      {"a SHA-256 beside an MD5", kSha256 + u"\n" + kEmpty, {e}},
-      {"a SHA-1", u"SHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709", {}},
-      {"a SHA-224", u"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f", {}},
-      {"a SHA-512 and a SHA-1",
-       u"0x" + kSha256 + kSha256 + u" da39a3ee5e6b4b0d3255bfef95601890afd80709",
-       {}},
-      {"certutil's SHA-256", Pairs(kSha256, u' '), {}},
-      {"a run of 48 digits", kEmpty + kEmpty.substr(0, 16), {}},
+      {"15 spaced pairs", Pairs(kEmpty.substr(0, 30), u' '), {e.substr(0, 30)}},
+      {"17 spaced pairs", Pairs(kEmpty + u"00", u' '), {e + "00"}},
+      {"a pair glued to the pairs", Pairs(kEmpty, u' ') + u"0", {e.substr(0, 30)}},
+      {"a SHA-256: its first half is no MD5", kSha256, {s}},
+      {"a SHA-256 beside an MD5", kSha256 + u"\n" + kEmpty, {s, e}},
+      {"a SHA-1", u"SHA1: " + kSha1, {Narrow(kSha1)}},
+      {"a SHA-224",
+       u"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f",
+       {"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"}},
+      {"a SHA-512 and a SHA-1", u"0x" + kSha256 + kSha256 + u" " + kSha1, {s + s, Narrow(kSha1)}},
+      {"certutil's SHA-256", Pairs(kSha256, u' '), {s}},
+      {"a run of 48 digits", kEmpty + kEmpty.substr(0, 16), {e + e.substr(0, 16)}},
       {"31 digits", kEmpty.substr(1), {}},
       {"33 digits", kEmpty + u"0", {}},
       {"glued to letters before", u"abc" + kEmpty, {}},
@@ -110,6 +115,25 @@ TEST(FindDigestsInText, TextsAsPeopleCopyThem) {
       {"empty", u"", {}},
       {"no digest", u"Checksums are published on the download page.", {}},
       {"a path", u"Z:\\home\\user\\image 2.1.iso", {}},
+      {"a run in a path", u"Z:\\cache\\" + kEmpty + u"\\image.iso", {}},
+      {"a run in a URL", u"https://example.org/" + kSha256 + u"/image.iso", {}},
+      {"a run with a file name's ending", kEmpty + u".iso", {e}},
+      {"gpg's groups of 8 over two lines",
+       u"image.iso: E3B0C442 98FC1C14 9AFBF4C8 996FB924 27AE41E4 649B934C A495991B\n"
+       u"           7852B855\n",
+       {s}},
+      {"groups of 8 on two lines without an indent: two",
+       u"E3B0C442 98FC1C14\nA495991B 7852B855",
+       {"e3b0c44298fc1c14", "a495991b7852b855"}},
+      {"gpg's MD5 pairs",
+       u"a: " + Upper(Pairs(kEmpty.substr(0, 16), u' ')) + u"  " +
+           Upper(Pairs(kEmpty.substr(16), u' ')),
+       {e}},
+      {"gpg's SHA-1 fours",
+       u"a: DA39 A3EE 5E6B 4B0D 3255  BFEF 9560 1890 AFD8 0709",
+       {Narrow(kSha1)}},
+      {"base64 after sha256-", u"sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=", {s}},
+      {"base64 of another length", u"sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuF=", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
