@@ -1567,7 +1567,7 @@ exec "${0##*/}" "$@"
 class ReleaseScriptSeam(unittest.TestCase):
     """release.sh --sign, whole, its build stood in for (the Seam): the copy's install-deps.sh and
     a cmake first on PATH record their environment, and the build puts the release tree that
-    ctest built in place, so that release_sign.sh signs it for real, with openssl and
+    ctest built in place, so that release/sign.sh signs it for real, with openssl and
     osslsigncode first on PATH recording theirs and the signing script's. The copy sits in a folder
     whose name holds a space, beside a file named like the part before it; release.sh is started
     in the folder of the certificate, named by a relative path."""
