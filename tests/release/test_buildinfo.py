@@ -1,5 +1,5 @@
 """BUILDINFO's commit and the release's date come from the source's own checkout only: from the
-build's own scripts (cmake/buildinfo.sh, cmake/at_commit_time.sh) run on real folders and real
+build's own scripts (release/buildinfo.sh, release/at_commit_time.sh) run on real folders and real
 git repositories made for the run: a checkout, clean and changed; a folder inside one; a source
 unpacked without its .git inside another repository; a folder in no repository; and a checkout
 whose index git cannot read, so that `git status` fails.
@@ -13,7 +13,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-SCRIPTS = ("cmake/buildinfo.sh", "cmake/at_commit_time.sh")
+SCRIPTS = ("release/buildinfo.sh", "release/at_commit_time.sh")
 GIT = ["git", "-c", "user.name=test", "-c", "user.email=test@invalid",
        "-c", "init.defaultBranch=main"]
 COMMIT_TIME = 1700000000
@@ -57,7 +57,7 @@ class BuildinfoCommit(unittest.TestCase):
         os.makedirs(self.work)
 
     def commit_of(self, folder):
-        done = run([os.path.join(REPO, "cmake", "buildinfo.sh"), "commit", folder])
+        done = run([os.path.join(REPO, "release", "buildinfo.sh"), "commit", folder])
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.strip()
 
@@ -82,7 +82,7 @@ class BuildinfoCommit(unittest.TestCase):
         for folder, expected in ((checkout, head),
                                  (changed, changed_head + "-dirty"),
                                  (broken, broken_head + "-dirty"),
-                                 (os.path.join(checkout, "cmake"), "none"),
+                                 (os.path.join(checkout, "release"), "none"),
                                  (unpacked, "none"),
                                  (alone, "none")):
             with self.subTest(source=os.path.relpath(folder, self.work)):
@@ -96,8 +96,8 @@ class BuildinfoCommit(unittest.TestCase):
         repository(outer)
         unpacked = source(os.path.join(outer, "hashdrop-1.0"))
         output = os.path.join(self.work, "BUILDINFO")
-        command = [os.path.join(unpacked, "cmake", "at_commit_time.sh"),
-                   os.path.join(unpacked, "cmake", "buildinfo.sh"), "write", output, unpacked,
+        command = [os.path.join(unpacked, "release", "at_commit_time.sh"),
+                   os.path.join(unpacked, "release", "buildinfo.sh"), "write", output, unpacked,
                    "1.0", "make"]
         env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
         undated = run(command, env=env)
@@ -115,7 +115,7 @@ class BuildinfoCommit(unittest.TestCase):
         checkout = os.path.join(self.work, "checkout")
         repository(checkout)
         env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
-        done = run([os.path.join(checkout, "cmake", "at_commit_time.sh"), "sh", "-c",
+        done = run([os.path.join(checkout, "release", "at_commit_time.sh"), "sh", "-c",
                     'echo "$SOURCE_DATE_EPOCH"'], env=env)
         self.assertEqual((done.returncode, done.stdout), (0, "%d\n" % COMMIT_TIME), done.stderr)
 

@@ -61,7 +61,7 @@ def setUpModule():
 def commit_time():
     """The time that the release build dates everything with, by the build's own rule."""
     return int(subprocess.run(
-        [os.path.join(REPO, "cmake", "at_commit_time.sh"), "sh", "-c", "echo $SOURCE_DATE_EPOCH"],
+        [os.path.join(REPO, "release", "at_commit_time.sh"), "sh", "-c", "echo $SOURCE_DATE_EPOCH"],
         check=True, capture_output=True, text=True).stdout)
 
 
@@ -98,7 +98,7 @@ class Archive(unittest.TestCase):
         self.assertTrue(text.startswith("HashDrop %s\r\n" % VERSION), text[:40])
         self.assertNotIn("\n", text.replace("\r\n", ""), "expected Windows line ends only")
         for word in PROGRAMS + ("sha256sum -c SHA256SUMS", "Get-FileHash", "BUILDINFO",
-                                "scripts/verify-release.sh"):
+                                "release/verify-release.sh", "v" + VERSION):
             self.assertIn(word, text)
 
     def test_buildinfo_names_the_commit_the_date_and_the_toolchain(self):

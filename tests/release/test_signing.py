@@ -1,14 +1,17 @@
 """The signed release and its checks, with a throwaway certificate authority and code-signing
 certificate made by openssl for this run (never kept): the release tree's programs are signed by
-cmake/release_sign.sh as scripts/release.sh --sign signs them; the signatures verify against that
+release/sign.sh as release/release.sh --sign signs them; the signatures verify against that
 authority; without them the programs are the unsigned archive's, byte for byte; the signed
-programs run under Wine; scripts/verify-release.sh passes both archives (the signed one against
-this run's certificate as the publisher's), names the file that one changed byte breaks, refuses
-forged archives (among them archives that unzip reads otherwise than Python, written byte by
-byte by raw_zip.py), corrupt ones, programs signed by another certificate or hiding data in
-their certificate table or in the unsigned parts of a genuine signature (passes a timestamped
-one), escapes in BUILDINFO and commits on no trusted ref, and says when it
-cannot check; release.sh --sign keeps the password from the environment of every program that
+programs run under Wine; release/verify-release.sh, in a repository that publishes this commit
+as its version's release (origin's branch, the tag, the committed signatures), passes both
+archives (the signed one against this run's certificate as the publisher's), names the file that
+one changed byte breaks, refuses forged archives (among them archives that unzip reads otherwise
+than Python, written byte by byte by raw_zip.py), corrupt and unbounded ones, programs that are
+not the rebuild's with the committed signature (other bytes hidden anywhere in or around a
+genuine signature, or signed by another certificate), committed signatures that hold more than
+signing writes, escapes in BUILDINFO and in the archive's name, another version or date, refs
+that are not trusted (tags over branch names, pull requests, forks), the caller's environment,
+and says when it cannot check; release.sh --sign keeps the password from the environment of every program that
 it starts, under allexport too, and from a shell trace; signing errors are one clear line and
 leave no archive. The scripts run in folders whose names hold a space (and a `*`, a leading `-`,
 a newline), beside a folder and a file named like the part before the space, which must stay as
@@ -23,6 +26,7 @@ and those of tests/e2e/harness.py but HASHDROP_EXE, which names the signed progr
 import base64
 import glob
 import hashlib
+import json
 import os
 import re
 import secrets
@@ -44,8 +48,10 @@ import raw_zip  # noqa: E402
 
 PROGRAMS = ("HashDrop.exe", "hashfile.exe")
 FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt")  # name order
-SIGN = os.path.join(REPO, "cmake", "release_sign.sh")
-VERIFY = os.path.join(REPO, "scripts", "verify-release.sh")
+SIGN = os.path.join(REPO, "release", "sign.sh")
+# The release's tools of this working tree, as a published repository holds them.
+TOOLS = ("release/verify-release.sh", "release/check.py", "release/pack.py")
+ORIGIN = "https://example.invalid/hashdrop.git"
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 TREE = from_env("HASHDROP_BUILD_DIR")
@@ -64,6 +70,7 @@ SIGNED_ARCHIVE = os.path.join(SPACED["a"], "-out *\n",
 VERIFY_TMPDIR = os.path.join(SPACED["a"], "tmp *")
 # The publisher's certificate as verify-release.sh takes it: the signer's, then its authority's.
 PUBLISHER = os.path.join(KEYS, "publisher.pem")
+SIGNATURES = os.path.join(WORK, "signatures")  # what release.sh --sign writes for the maintainer
 PASSWORD = secrets.token_urlsafe(18)
 outputs = []  # everything that the signing scripts printed, to look for the password in
 
@@ -100,6 +107,7 @@ def make_signer(name="signer", authority="ca"):
             "-out", name + ".pem")
     # The password reaches openssl from the environment, as it reaches the signing script.
     subprocess.run(["openssl", "pkcs12", "-export", "-inkey", name + ".key", "-in", name + ".pem",
+                    "-certfile", authority + ".pem",
                     "-out", name + ".pfx", "-passout", "env:PFX_PASSWORD"], cwd=KEYS, check=True,
                    capture_output=True, timeout=60, env=dict(os.environ, PFX_PASSWORD=PASSWORD))
 
@@ -128,8 +136,59 @@ def assert_neighbours_untouched(test):
     test.assertEqual([], left)
 
 
+def buildinfo_fields(archive):
+    """The commit (without -dirty), source date and version that the archive's BUILDINFO names."""
+    with zipfile.ZipFile(archive) as z:
+        text = z.read(z.namelist()[0] + "BUILDINFO").decode()
+    fields = dict(l.split(": ", 1) for l in text.splitlines() if ": " in l)
+    return fields["Commit"].replace("-dirty", ""), fields["Source-Date-Epoch"], fields["Version"]
+
+
+def publish(folder, signatures=None, commit=None, tag=True):
+    """A repository at FOLDER that publishes COMMIT (the release tree's) as its version's
+    release, as a user's clone of the project shows it: origin (ORIGIN) has the branch main,
+    the commit and, after it, SIGNATURES (name: bytes; by default those that release.sh --sign
+    wrote) in release/signatures/<version>/; the tag v<version> names the commit (with TAG).
+    Its working tree holds this working tree's release tools, and no publisher's certificate.
+    Returns the folder."""
+    commit = commit or buildinfo_fields(ARCHIVE)[0]
+    version = buildinfo_fields(ARCHIVE)[2]
+    if signatures is None:
+        signatures = {name: read(os.path.join(SIGNATURES, name + ".sig")) for name in PROGRAMS}
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    git(folder, "init", "-q")
+    common = subprocess.run(["git", "-C", REPO, "rev-parse", "--path-format=absolute",
+                             "--git-common-dir"], check=True, capture_output=True,
+                            text=True).stdout.strip()
+    with open(os.path.join(folder, ".git", "objects", "info", "alternates"), "w") as f:
+        f.write(os.path.join(common, "objects") + "\n")
+    git(folder, "remote", "add", "origin", ORIGIN)
+    tip = commit
+    if signatures:
+        index = dict(os.environ, GIT_INDEX_FILE=os.path.join(folder, ".git", "sig-index"))
+        subprocess.run(GIT + ["-C", folder, "read-tree", commit], check=True, env=index)
+        for name, data in signatures.items():
+            blob = subprocess.run(GIT + ["-C", folder, "hash-object", "-w", "--stdin"],
+                                  input=data, check=True, capture_output=True).stdout
+            subprocess.run(GIT + ["-C", folder, "update-index", "--add", "--cacheinfo",
+                                  "100644,%s,release/signatures/%s/%s.sig"
+                                  % (blob.decode().strip(), version, name)],
+                           check=True, env=index)
+        tree = subprocess.run(GIT + ["-C", folder, "write-tree"], check=True, env=index,
+                              capture_output=True, text=True).stdout.strip()
+        tip = git(folder, "commit-tree", "-p", commit, "-m", "The signatures", tree)
+    git(folder, "update-ref", "refs/remotes/origin/main", tip)
+    if tag:
+        git(folder, "tag", "v" + version, commit)
+    for name in TOOLS:
+        os.makedirs(os.path.join(folder, os.path.dirname(name)), exist_ok=True)
+        shutil.copy2(os.path.join(REPO, name), os.path.join(folder, name))
+    return folder
+
+
 def setUpModule():
-    global SIGNED, UNSIGNED
+    global SIGNED, UNSIGNED, PUBLISHED
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(KEYS)
     os.makedirs(os.path.dirname(SIGNED_ARCHIVE))
@@ -144,12 +203,14 @@ def setUpModule():
     with open(PUBLISHER, "wb") as f:
         f.write(read(os.path.join(KEYS, "signer.pem")) + read(os.path.join(KEYS, "ca.pem")))
     signed = run([SIGN, "sign", os.path.join(KEYS, "signer.pfx"), TREE,
-                  os.path.dirname(SIGNED_ARCHIVE)], env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
+                  os.path.dirname(SIGNED_ARCHIVE), "", SIGNATURES],
+                 env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
     if signed.returncode != 0:
         raise AssertionError("expected the signing to succeed, got %d: %s"
                              % (signed.returncode, signed.stderr))
     SIGNED = unpack(SIGNED_ARCHIVE, os.path.join(WORK, "signed"))
     UNSIGNED = unpack(ARCHIVE, os.path.join(WORK, "unsigned"))
+    PUBLISHED = publish(os.path.join(WORK, "published repository"))
     # The end-to-end base class runs the program named here: the signed one.
     os.environ["HASHDROP_EXE"] = os.path.join(SIGNED, "HashDrop.exe")
 
@@ -261,11 +322,13 @@ def changed(archive, name, folder):
     return rewritten(archive, os.path.join(folder, os.path.basename(archive)), change)
 
 
-def verify(archive, tree=TREE, script=VERIFY, path=None, options=None):
-    """Runs verify-release.sh on the archive, against TREE (None: a clone and a rebuild), its
-    scratch folder in VERIFY_TMPDIR, a folder whose name holds a space and a `*`; OPTIONS before
-    the archive (by default, this run's certificate as the publisher's)."""
-    env = {k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}
+def verify(archive, tree=TREE, script=None, path=None, options=None, env=None):
+    """Runs verify-release.sh (by default the published repository's) on the archive, against
+    TREE (None: a clone and a rebuild), its scratch folder in VERIFY_TMPDIR, a folder whose name
+    holds a space and a `*`; OPTIONS before the archive (by default, this run's certificate as
+    the publisher's); ENV added to the environment."""
+    script = script or os.path.join(PUBLISHED, "release", "verify-release.sh")
+    env = dict({k: v for k, v in os.environ.items() if k != "HASHDROP_VERIFY_TREE"}, **(env or {}))
     env["TMPDIR"] = VERIFY_TMPDIR
     if tree:
         env["HASHDROP_VERIFY_TREE"] = tree
@@ -296,14 +359,46 @@ def named(info):
     return info.filename.split("/", 1)[1]
 
 
-def with_commit(archive, commit, copy):
-    """A copy of the archive whose BUILDINFO names another commit."""
-    def change(info, data):
-        if info.filename.endswith("/BUILDINFO"):
-            data = b"".join(b"Commit: %s\n" % commit.encode() if l.startswith(b"Commit: ")
-                            else l for l in data.splitlines(True))
-        yield info, data
-    return rewritten(archive, copy, change)
+def packed_as_released(files, archive, epoch):
+    """ARCHIVE packed from FILES (name: bytes) by the release's packer under EPOCH, as the
+    release build packs it."""
+    folder = archive + ".files"
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    subprocess.run([os.path.join(REPO, "release", "pack.py"), archive]
+                   + [os.path.join(folder, n) for n in sorted(files)], check=True, timeout=60,
+                   env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+    shutil.rmtree(folder)
+    return archive
+
+
+def with_commit(archive, commit, copy, epoch=None, version=None):
+    """A copy of the archive whose BUILDINFO names another commit (and source date, and
+    version), packed as the release packs it."""
+    with zipfile.ZipFile(archive) as z:
+        files = {named(i): z.read(i) for i in z.infolist()
+                 if not i.is_dir() and named(i) != "SHA256SUMS"}
+    epoch = epoch or buildinfo_fields(archive)[1]
+    lines = []
+    for l in files["BUILDINFO"].splitlines(True):
+        if l.startswith(b"Commit: "):
+            l = b"Commit: %s\n" % commit.encode()
+        elif l.startswith(b"Source-Date-Epoch: "):
+            l = b"Source-Date-Epoch: %s\n" % str(epoch).encode()
+        elif l.startswith(b"Version: ") and version:
+            l = b"Version: %s\n" % version.encode()
+        lines.append(l)
+    files["BUILDINFO"] = b"".join(lines)
+    return packed_as_released(files, copy, epoch)
+
+
+def verdicts(done):
+    """The lines "NAME: same" and "NAME: differs (...)" of a run, in order."""
+    return [l for l in done.stdout.splitlines()
+            if re.fullmatch(r".*: (same|differs)(?: \(.*\))?", l)]
 
 
 class VerifyRelease(unittest.TestCase):
@@ -328,21 +423,23 @@ class VerifyRelease(unittest.TestCase):
         self.assertNotRegex(done.stdout, r"(?m): (same|differs)")
 
     def test_both_archives_pass(self):
-        head = subprocess.run(["git", "-C", REPO, "rev-parse", "--abbrev-ref", "HEAD"],
+        commit, epoch, version = buildinfo_fields(ARCHIVE)
+        date = subprocess.run(["date", "-u", "-d", "@" + epoch, "+%Y-%m-%d %H:%M:%S UTC"],
                               check=True, capture_output=True, text=True).stdout.strip()
-        for archive, extra in ((ARCHIVE, ["%s (the archive itself): same"
-                                          % os.path.basename(ARCHIVE)]),
-                               (SIGNED_ARCHIVE, [])):
+        for archive, extra, head in (
+                (ARCHIVE, ["%s (the archive itself): same" % os.path.basename(ARCHIVE)], []),
+                (SIGNED_ARCHIVE, [], ["signatures: release/signatures/%s/ of "
+                                      "refs/remotes/origin/main" % version])):
             with self.subTest(archive=os.path.basename(archive)):
                 done = verify(archive)
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-                lines = [l for l in done.stdout.splitlines() if ": " in l]
-                self.assertEqual(lines, ["%s: same" % f for f in FILES] + extra)
-                # The refs that reach the commit are named (the working tree's branch among them,
-                # when it is on one).
-                self.assertRegex(done.stdout.splitlines()[0], r"^commit [0-9a-f]{40} is on refs/")
-                if head != "HEAD":
-                    self.assertIn("refs/heads/" + head, done.stdout.splitlines()[0])
+                self.assertEqual(verdicts(done), ["%s: same" % f for f in FILES] + extra)
+                # What was trusted, by full name and origin's URL, and the release named.
+                self.assertEqual(done.stdout.splitlines()[:3 + len(head)], [
+                    "archive: %s, version %s%s" % (os.path.basename(archive), version,
+                                                   ", signed" if head else ""),
+                    "trusted: refs/remotes/origin/main of origin, " + ORIGIN,
+                    "commit %s, tagged v%s, of %s" % (commit, version, date)] + head)
 
     def test_forged_signed_archives_are_refused_before_unpacking(self):
         def tampered(info, data):
@@ -352,12 +449,17 @@ class VerifyRelease(unittest.TestCase):
                 yield info, data[:-1] + bytes([data[-1] ^ 1])
             yield info, data
 
-        def beside_readme(name, mode=None, data=b"extra\n"):
+        def instead_of_readme(name, mode=None, data=b"extra\n"):
             def change(info, old):
-                yield info, old
-                if named(info) == "readme.txt":
-                    yield like(info, name, mode), data
+                yield (like(info, name, mode), data) if named(info) == "readme.txt" \
+                    else (info, old)
             return change
+
+        def duplicate_for_hashfile(info, data):
+            if named(info) == "HashDrop.exe":
+                yield info, data[:-1] + bytes([data[-1] ^ 1])
+            if named(info) != "hashfile.exe":
+                yield info, data
 
         def instead_of(file, data, mode=None):
             def change(info, old):
@@ -367,40 +469,57 @@ class VerifyRelease(unittest.TestCase):
         with zipfile.ZipFile(SIGNED_ARCHIVE) as z:
             program = z.read(z.namelist()[0] + "HashDrop.exe")
         for kind, change, words in (
-                ("duplicate", tampered, "HashDrop.exe appears twice"),
-                ("dot-file", beside_readme(".readme.txt"), "'.readme.txt' is not a file of"),
-                ("subfolder", beside_readme("docs/readme.txt"), "'docs/readme.txt' is not a file"),
-                ("empty subfolder", beside_readme("docs/", 0o40755, b""), "'docs/' is not a file"),
+                ("duplicate", tampered, "it holds 7 entries, more than the release's 6"),
+                ("duplicate instead of hashfile.exe", duplicate_for_hashfile,
+                 "HashDrop.exe appears twice"),
+                ("dot-file", instead_of_readme(".readme.txt"), "'.readme.txt' is not a file of"),
+                ("subfolder", instead_of_readme("docs/readme.txt"),
+                 "'docs/readme.txt' is not a file"),
+                ("empty subfolder", instead_of_readme("docs/", 0o40755, b""),
+                 "'docs/' is not a file"),
                 ("oversized", instead_of("HashDrop.exe", program + bytes(17 << 20)),
                  "HashDrop.exe is larger than 16 MiB"),
                 ("symlink", instead_of("readme.txt", b"/etc/passwd", 0o120777),
                  "readme.txt is not a regular file"),
-                ("escapes in a name", beside_readme("\x1b[1A\x1b[2Kreadme.txt"),
+                ("escapes in a name", instead_of_readme("\x1b[1A\x1b[2Kreadme.txt"),
                  "'\\x1b[1A\\x1b[2Kreadme.txt' is not a file of")):
             with self.subTest(forged=kind), warnings.catch_warnings():
                 warnings.simplefilter("ignore")  # zipfile's on writing a name twice
-                forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, kind + ".zip"),
-                                   change)
+                os.makedirs(os.path.join(self.folder, kind))
+                forged = rewritten(SIGNED_ARCHIVE, os.path.join(
+                    self.folder, kind, os.path.basename(SIGNED_ARCHIVE)), change)
                 done = verify(forged)
                 self.assert_cannot_check(done, "not a release archive (%s" % words)
                 self.assertEqual(done.stdout, "")
 
-    def test_another_version_in_the_folder_name_differs(self):
+    def test_the_version_of_the_name_the_folder_and_buildinfo_is_one(self):
+        # The genuine archive renamed as another release; its folder renamed too; then
+        # BUILDINFO too, whose version no tag releases.
         top = os.path.basename(SIGNED)
-        other = top.replace("HashDrop-", "HashDrop-9.", 1)
+        other = top.replace("HashDrop-1", "HashDrop-2", 1)
+        self.assertNotEqual(top, other)
+        renamed = os.path.join(self.folder, "renamed", other + ".zip")
+        os.makedirs(os.path.dirname(renamed))
+        shutil.copy(SIGNED_ARCHIVE, renamed)
+        self.assert_cannot_check(verify(renamed), "not a release archive (its folder %s/ is not "
+                                 "named as the archive)" % top)
 
         def change(info, data):
             new = like(info, named(info))
             new.filename = other + "/" + named(info)
             yield new, data
-
         forged = rewritten(SIGNED_ARCHIVE, os.path.join(self.folder, other + ".zip"), change)
-        done = verify(forged)
-        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-        lines = [l for l in done.stdout.splitlines() if ": " in l]
-        self.assertEqual(lines, ["%s/ (the archive's folder): differs (the rebuild's is %s/)"
-                                 % (other, top[:-len("-signed")])]
-                         + ["%s: same" % f for f in FILES])
+        version = buildinfo_fields(ARCHIVE)[2]
+        other_version = other[len("HashDrop-"):-len("-win64-signed")]
+        self.assert_cannot_check(verify(forged), "not a release archive (its BUILDINFO's "
+                                 "version is %s, its name's %s)" % (version, other_version))
+        commit = buildinfo_fields(ARCHIVE)[0]
+        os.makedirs(os.path.join(self.folder, "relabelled"))
+        relabelled = with_commit(forged, commit, os.path.join(self.folder, "relabelled",
+                                                              other + ".zip"),
+                                 version=other_version)
+        self.assert_cannot_check(verify(relabelled), "not a release archive (no release tag v"
+                                 + other_version)
 
     def test_corrupt_archives_cannot_be_checked(self):
         # One byte of the compressed program changed: the directory is whole, the data is not.
@@ -422,7 +541,7 @@ class VerifyRelease(unittest.TestCase):
         with open(os.path.join(tree, os.path.basename(ARCHIVE)), "wb") as f:
             f.write(cut[:len(cut) // 2])
         self.assert_cannot_check(verify(SIGNED_ARCHIVE, tree),
-                                 "the rebuilt archive is not a release archive (corrupt: ")
+                                 "the rebuilt archive is not a release archive (its end record")
 
     def test_without_osslsigncode_a_signed_archive_cannot_be_checked(self):
         # A PATH of every program of this machine's but osslsigncode.
@@ -491,10 +610,11 @@ class VerifyRelease(unittest.TestCase):
         with zipfile.ZipFile(plain, "w") as z:
             z.writestr("HashDrop-1.0-win64/readme.txt", "no BUILDINFO")
         stranger = with_commit(ARCHIVE, "0123456789" * 4,
-                               os.path.join(self.folder, "stranger.zip"))
+                               os.path.join(self.folder, "stranger", os.path.basename(ARCHIVE)))
         head = subprocess.run(["git", "-C", REPO, "rev-parse", "HEAD"], check=True,
                               capture_output=True, text=True).stdout.strip()
-        dirty = with_commit(ARCHIVE, head + "-dirty", os.path.join(self.folder, "dirty.zip"))
+        dirty = with_commit(ARCHIVE, head + "-dirty",
+                            os.path.join(self.folder, "dirty", os.path.basename(ARCHIVE)))
         missing = os.path.join(self.folder, "missing.zip")
         for path, words, tree in ((missing, "no such file: " + missing, TREE),
                                   (text, "not a release archive", TREE),
@@ -503,12 +623,55 @@ class VerifyRelease(unittest.TestCase):
                                   (stranger, "commit " + "0123456789" * 4 + " (BUILDINFO of "
                                    + stranger + ") is not in the repository", TREE),
                                   (dirty, "built from uncommitted changes to " + head, None)):
-            with self.subTest(argument=os.path.basename(path)):
+            with self.subTest(argument=os.path.relpath(path, self.folder)):
                 done = verify(path, tree)
                 self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-                self.assertEqual(done.stdout, "")
+                self.assertNotRegex(done.stdout, r"(?m)(: (same|differs)|^trusted: )")
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
                 self.assertIn(words, done.stderr)
+
+
+class BoundedAndEscaped(unittest.TestCase):
+    """What the check reads of an archive before it parses it, and prints of its name."""
+
+    def setUp(self):
+        self.folder = os.path.join(WORK, "bounded", self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+
+    def test_terminal_escapes_in_the_archive_name(self):
+        # A name that would clear the screen and draw a clean report over the refusal.
+        lie = "\x1b[2J\x1b[H" + "HashDrop.exe: same\n" * 11 + "\x1b[8m"
+        name = lie + os.path.basename(SIGNED_ARCHIVE)
+        self.assertGreater(len(name.encode()), 200)
+        given = os.path.join(self.folder, name)
+        shutil.copy(SIGNED_ARCHIVE, given)
+        done = verify(given)
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertNotIn("\x1b", done.stdout + done.stderr)
+        self.assertIn("\\x1b[2J\\x1b[HHashDrop.exe: same\\x0aHashDrop.exe", done.stderr)
+
+    def test_size_and_entries_bounded_before_parsing(self):
+        name = os.path.basename(ARCHIVE)
+        many = os.path.join(self.folder, "many", name)
+        os.makedirs(os.path.dirname(many))
+        top = name[:-len(".zip")]
+        with zipfile.ZipFile(many, "w") as z:
+            for i in range(20000):
+                z.writestr("%s/%d" % (top, i), b"")
+        large = os.path.join(self.folder, "large", name)
+        os.makedirs(os.path.dirname(large))
+        with open(large, "wb") as f:
+            f.write(read(ARCHIVE))
+            f.truncate(65 << 20)  # sparse: no disk taken
+        for path, words in ((many, "it holds 20000 entries, more than the release's 6"),
+                            (large, "larger than 64 MiB")):
+            with self.subTest(archive=os.path.basename(os.path.dirname(path))):
+                done = verify(path)
+                self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+                self.assertEqual(done.stderr.splitlines(), [
+                    "verify-release.sh: not a release archive (%s): %s" % (words, path)])
 
 
 def program_entry(items):
@@ -589,19 +752,24 @@ def local_header_disagrees(field):
     return forge
 
 
+PACKER = "its bytes are not the release packer's"
 FORGERIES = (
-    # kind, forge(entries, other program), the readers that unpack the other program
-    ("Unicode Path field", unicode_path_forgery, ("unzip", "bsdtar")),
-    ("ZIP64 end record", zip64_forgery, ("unzip",)),
-    ("two directories", two_directories_forgery, ()),
-    ("bytes before", lambda items, evil: evil + raw_zip.archive(items), ()),
-    ("bytes after", lambda items, evil: raw_zip.archive(items) + evil[:4096], ()),
-    ("comment", lambda items, evil: raw_zip.archive(items, b"see also evil.zip"), ()),
-    ("extra field", with_extra, ()),
-    ("folder entry with data", folder_with_data, ()),
-    ("local method", local_header_disagrees("method"), ()),
-    ("local CRC", local_header_disagrees("crc"), ()),
-    ("local size", local_header_disagrees("size"), ()))
+    # kind, forge(entries, other program), the readers that unpack the other program, why
+    ("Unicode Path field", unicode_path_forgery, ("unzip", "bsdtar"), PACKER),
+    ("ZIP64 end record", zip64_forgery, ("unzip",), "it holds a ZIP64 record"),
+    ("two directories", two_directories_forgery, (),
+     "its directory is not the 6 entries' before its end record"),
+    ("bytes before", lambda items, evil: evil + raw_zip.archive(items), (),
+     "its directory is not the 6 entries' before its end record"),
+    ("bytes after", lambda items, evil: raw_zip.archive(items) + evil[:4096], (),
+     "its end record is not its last 22 bytes"),
+    ("comment", lambda items, evil: raw_zip.archive(items, b"see also evil.zip"), (),
+     "its end record is not its last 22 bytes"),
+    ("extra field", with_extra, (), PACKER),
+    ("folder entry with data", folder_with_data, (), PACKER),
+    ("local method", local_header_disagrees("method"), (), PACKER),
+    ("local CRC", local_header_disagrees("crc"), (), PACKER),
+    ("local size", local_header_disagrees("size"), (), PACKER))
 
 
 def program_as_read(archive, reader, folder):
@@ -701,6 +869,117 @@ def another_certificate(fields):
     fields[at] = (0xA0, fields[at][1] + pem_der(os.path.join(KEYS, "other.pem")))
 
 
+NOT_PINNED = "it is not the rebuild's program with the committed signature"
+CHECK = os.path.join(REPO, "release", "check.py")
+CHAIN = os.path.join(KEYS, "publisher.pem")  # the signer's certificate, then its authority's
+TIMESTAMP = "1.3.6.1.4.1.311.3.3.1"  # an RFC 3161 token, osslsigncode -ts
+COUNTERSIGNATURE = "1.2.840.113549.1.9.6"  # osslsigncode -t
+
+
+def security_directory(data):
+    """The offset of a PE32+ program's certificate table entry among its data directories."""
+    return struct.unpack_from("<I", data, 0x3C)[0] + 24 + 112 + 8 * 4
+
+
+def table_of_bytes(data):
+    offset, size = struct.unpack_from("<II", data, security_directory(data))
+    return data[offset:offset + size]
+
+
+def table_of(program):
+    """The signed PROGRAM's certificate table: what release.sh --sign writes to commit."""
+    return table_of_bytes(read(program))
+
+
+def der_size(data, at):
+    """The whole size of the DER element at AT."""
+    first = data[at + 1]
+    count = first & 0x7F if first & 0x80 else 0
+    return 2 + count + (int.from_bytes(data[at + 2:at + 2 + count], "big") if count else first)
+
+
+def der_split_signed(program):
+    """The (tag, content) fields of the signed PROGRAM's SignedData."""
+    fields = []
+    with_signature(program, fields.extend, program + ".copy")
+    os.remove(program + ".copy")
+    return fields
+
+
+def signed_data_part(index, change):
+    """An edit of the SignedData's field INDEX: CHANGE((tag, content)) gives the new one."""
+    def edit(fields):
+        fields[index] = change(fields[index])
+    return edit
+
+
+def signed_data_insert(index, element):
+    def edit(fields):
+        fields.insert(index, element)
+    return edit
+
+
+def signer_part(index, change):
+    """An edit of the SignerInfo's field INDEX (0 its version, 2 its digest algorithm, 4 its
+    signature algorithm)."""
+    def edit(fields):
+        (_, signer), = der_split(fields[-1][1])
+        parts = der_split(signer)
+        parts[index] = change(parts[index])
+        fields[-1] = (0x31, der(0x30, b"".join(der(*p) for p in parts)))
+    return edit
+
+
+def algorithm_parameters(evil):
+    """An AlgorithmIdentifier's change: its parameters an OCTET STRING of EVIL."""
+    def change(part):
+        oid = der_split(part[1])[0]
+        return (0x30, der(*oid) + der(0x04, evil))
+    return change
+
+
+def reversed_certificates(fields):
+    at = [tag for tag, _ in fields].index(0xA0)
+    certificates = der_split(fields[at][1])
+    fields[at] = (0xA0, b"".join(der(*c) for c in reversed(certificates)))
+
+
+def checksum_deadbeef(data):
+    data = bytearray(data)
+    struct.pack_into("<I", data, struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64, 0xDEADBEEF)
+    return bytes(data)
+
+
+def ber_length(data):
+    """The signature's outer length written with a leading zero byte, as BER allows."""
+    directory = security_directory(data)
+    offset, _ = struct.unpack_from("<II", data, directory)
+    table = data[offset:]
+    count = table[9] & 0x7F  # the long form: a signature is over 127 bytes
+    signature = table[8:9] + bytes([0x80 | (count + 1), 0]) + table[10:8 + der_size(table, 8)]
+    new = signature + bytes(-(8 + len(signature)) % 8)
+    new = struct.pack("<IHH", 8 + len(new), 0x0200, 0x0002) + new
+    head = bytearray(data[:offset])
+    struct.pack_into("<II", head, directory, offset, len(new))
+    return bytes(head) + new
+
+
+def unpadded_length(data):
+    """The WIN_CERTIFICATE's length without the padding after the signature."""
+    data = bytearray(data)
+    offset, _ = struct.unpack_from("<II", data, security_directory(data))
+    struct.pack_into("<I", data, offset, 8 + der_size(data, offset + 8))
+    return bytes(data)
+
+
+def timestamp_authority():
+    """tsa.pem and tsa.key: a timestamping authority of the forger's own."""
+    if not os.path.exists(os.path.join(KEYS, "tsa.pem")):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                "/CN=HashDrop test timestamps", "-keyout", "tsa.key", "-out", "tsa.pem",
+                "-addext", "extendedKeyUsage=critical,timeStamping")
+
+
 class ForgedArchives(unittest.TestCase):
     """Archives made from the genuine signed one by a raw ZIP writer: every file that Python's
     reader unpacks is the genuine one, while the archive's bytes are not the packer's (and, for
@@ -735,7 +1014,7 @@ class ForgedArchives(unittest.TestCase):
         archive = os.path.join(self.folder, kind, os.path.basename(SIGNED_ARCHIVE))
         with open(os.path.join(TREE, "commit_time")) as f:
             epoch = f.read().strip()
-        subprocess.run([os.path.join(REPO, "cmake", "release_zip.py"), archive]
+        subprocess.run([os.path.join(REPO, "release", "pack.py"), archive]
                        + [os.path.join(files, n) for n in sorted(os.listdir(files))],
                        check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=epoch), timeout=60)
         return archive
@@ -762,7 +1041,7 @@ class ForgedArchives(unittest.TestCase):
     def test_two_readings_and_other_bytes_fail(self):
         genuine = read(os.path.join(SIGNED, "HashDrop.exe"))
         evil = read(os.path.join(SIGNED, "hashfile.exe"))  # a signed program, not HashDrop
-        for kind, forge, readers in FORGERIES:
+        for kind, forge, readers, why in FORGERIES:
             with self.subTest(forged=kind):
                 archive = self.written(kind, forge(raw_zip.entries(SIGNED_ARCHIVE), evil))
                 self.assertEqual(genuine, program_as_read(archive, "python", self.folder),
@@ -771,7 +1050,7 @@ class ForgedArchives(unittest.TestCase):
                     self.assertEqual(evil, program_as_read(archive, reader,
                                                            os.path.dirname(archive)),
                                      "expected %s to unpack the other program" % reader)
-                self.assert_not_a_release(verify(archive), "its bytes are not the release")
+                self.assert_not_a_release(verify(archive), "not a release archive (" + why)
         # The raw writer itself makes the genuine archive's very bytes.
         self.assertEqual(read(SIGNED_ARCHIVE), raw_zip.archive(raw_zip.entries(SIGNED_ARCHIVE)))
 
@@ -782,30 +1061,57 @@ class ForgedArchives(unittest.TestCase):
                            ("unsigned folder", self.written("unsigned folder", read(ARCHIVE),
                                                             os.path.basename(SIGNED_ARCHIVE)))):
             with self.subTest(forged=kind):
-                self.assert_not_a_release(verify(path), "its name and its folder's disagree")
+                self.assert_not_a_release(verify(path), "is not named as the archive")
+
+    def assert_differs(self, program, kind, why=NOT_PINNED):
+        """The signed archive with PROGRAM as its HashDrop.exe: exit status 1, HashDrop.exe
+        differs for WHY, hashfile.exe is the same."""
+        done = verify(self.packed(program, kind + " archive"))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("\nHashDrop.exe: differs (%s)\n" % why, "\n" + done.stdout)
+        self.assertIn("\nhashfile.exe: same\n", "\n" + done.stdout)
+
+    def assert_signature_refused(self, table, words):
+        """check.py refuses TABLE as a committed signature, saying WORDS."""
+        path = os.path.join(self.folder, "table-%d.sig" % len(os.listdir(self.folder)))
+        with open(path, "wb") as f:
+            f.write(table)
+        done = run(["/usr/bin/python3", "-I", CHECK, "signature", path, PUBLISHER])
+        self.assertEqual((done.returncode, done.stdout.strip()), (1, words), done.stderr)
 
     def test_signed_by_another_certificate_of_the_same_subject(self):
         make_signer("impostor", "other")
         out = os.path.join(self.folder, "impostor")
         os.makedirs(out)
-        done = run([SIGN, "sign", os.path.join(KEYS, "impostor.pfx"), TREE, out],
-                   env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
+        done = run([SIGN, "sign", os.path.join(KEYS, "impostor.pfx"), TREE, out, "",
+                    os.path.join(out, "signatures")], env={"HASHDROP_SIGN_PASSWORD": PASSWORD})
         self.assertEqual(done.returncode, 0, done.stderr)
         impostor = done.stdout.strip()
-        for publisher in (PUBLISHER, os.path.join(KEYS, "other.pem")):
-            with self.subTest(publisher=os.path.basename(publisher)):
-                # Pinned: the publisher's certificate; then, one of the same subject and an
-                # authority that trusts the impostor, whose certificate is still another.
-                if publisher != PUBLISHER:
-                    publisher = os.path.join(self.folder, "same-subject.pem")
-                    with open(publisher, "wb") as f:
-                        f.write(read(os.path.join(KEYS, "signer.pem"))
-                                + read(os.path.join(KEYS, "other.pem")))
-                done = verify(impostor, options=["--publisher", publisher])
-                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-                for name in PROGRAMS:
-                    self.assertIn("%s: differs (its signature is not the publisher's" % name,
-                                  done.stdout)
+        # Against the committed signatures: other bytes.
+        done = verify(impostor)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        for name in PROGRAMS:
+            self.assertIn("%s: differs (%s)" % (name, NOT_PINNED), done.stdout)
+        # Its signatures committed on a trusted ref: they hold a certificate that is not the
+        # publisher's; with a publisher's file that holds the impostor's too, the signer is
+        # still not the pinned certificate (its SHA-256, not its subject).
+        same_subject = os.path.join(self.folder, "same-subject.pem")
+        with open(same_subject, "wb") as f:
+            f.write(read(os.path.join(KEYS, "signer.pem")) + read(os.path.join(KEYS, "ca.pem"))
+                    + read(os.path.join(KEYS, "impostor.pem")) + read(os.path.join(KEYS,
+                                                                         "other.pem")))
+        repo = publish(os.path.join(self.folder, "repository"), {
+            name: read(os.path.join(out, "signatures", name + ".sig")) for name in PROGRAMS})
+        script = os.path.join(repo, "release", "verify-release.sh")
+        done = verify(impostor, script=script)
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertIn("is not one that signing writes (its signature holds a certificate that is "
+                      "not one of the publisher's)", done.stderr)
+        done = verify(impostor, script=script, options=["--publisher", same_subject])
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        for name in PROGRAMS:
+            self.assertIn("%s: differs (the committed signature is not the publisher's" % name,
+                          done.stdout)
 
     def test_a_program_hidden_in_the_certificate_table(self):
         # The other program appended inside the signature's WIN_CERTIFICATE: it still verifies,
@@ -829,70 +1135,151 @@ class ForgedArchives(unittest.TestCase):
         self.assertEqual([0, 0], peers, "expected a signature that verifies")
         self.assertEqual(read(os.path.join(UNSIGNED, "HashDrop.exe")),
                          read(program + ".removed"))
+        self.assert_differs(program, "hidden")
+        table = table_of(program)
+        self.assert_signature_refused(table, "it holds %d bytes more than its one signature"
+                                      % (len(table) - 8 - der_size(table, 8)))
 
-        done = verify(self.packed(program, "hidden"))
-        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-        self.assertRegex(done.stdout, r"(?m)^HashDrop\.exe: differs \(its certificate table holds "
-                         r"[0-9]+ bytes more than its one signature\)$")
-
-    def test_data_hidden_in_the_signature(self):
-        # Parts of the genuine signature that it does not sign, each carrying a program or a
-        # certificate: the signature still verifies and removing it gives the rebuild's bytes.
-        evil = read(os.path.join(SIGNED, "hashfile.exe"))
-        nested = "1.3.6.1.4.1.311.2.4.1"
-        its_signature = []
-        with_signature(os.path.join(SIGNED, "hashfile.exe"), its_signature.extend,
-                       os.path.join(self.folder, "hashfile.exe"))
+    def test_a_program_anywhere_in_a_genuine_signature(self):
+        # A 14 KB program in every part of the genuine signature that it does not sign, in the
+        # PE header's checksum, the WIN_CERTIFICATE's length, the certificates' order, a BER
+        # length: each a HashDrop.exe of other bytes, none of them the committed signature's.
+        evil = read(os.path.join(SIGNED, "hashfile.exe"))[:14 << 10]
+        genuine = os.path.join(SIGNED, "HashDrop.exe")
         cases = (
-            ("another certificate", another_certificate,
-             "a certificate that is not one of the publisher's"),
-            ("an unknown attribute", unsigned_attribute("1.2.3.4", der(0x04, evil)),
-             "an unsigned attribute that is not one timestamp (1.2.3.4)"),
-            ("a nested signature of anything", unsigned_attribute(nested, der(0x04, evil)),
-             "an unsigned attribute that is not one timestamp (%s)" % nested),
-            ("hashfile's signature nested",
-             unsigned_attribute(nested, der(0x30, b"".join(der(*f) for f in its_signature))),
-             "an unsigned attribute that is not one timestamp (%s)" % nested))
-        for kind, edit, why in cases:
+            ("timestamp attribute", unsigned_attribute(TIMESTAMP, der(0x04, evil)), True),
+            ("countersignature attribute", unsigned_attribute(COUNTERSIGNATURE,
+                                                              der(0x04, evil)), True),
+            ("digest algorithm's parameters", signer_part(2, algorithm_parameters(evil)), False),
+            ("signature algorithm's parameters", signer_part(4, algorithm_parameters(evil)),
+             False),
+            ("SignedData version", signed_data_part(0, lambda _: (0x02, b"\x01" + evil)), False),
+            ("SignerInfo version", signer_part(0, lambda _: (0x02, b"\x01" + evil)), False),
+            ("certificates in another order", reversed_certificates, True))
+        for kind, edit, verifies in cases:
             with self.subTest(forged=kind):
                 os.makedirs(os.path.join(self.folder, kind))
-                program = with_signature(os.path.join(SIGNED, "HashDrop.exe"), edit,
+                program = with_signature(genuine, edit,
                                          os.path.join(self.folder, kind, "HashDrop.exe"))
-                self.assert_verifies_and_removes_to_the_rebuilds(program)
-                done = verify(self.packed(program, kind + " archive"))
-                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-                self.assertIn("\nHashDrop.exe: differs (its signature holds %s)\n" % why,
-                              "\n" + done.stdout)
-                self.assertIn("\nhashfile.exe: same\n", "\n" + done.stdout)
+                self.assertNotEqual(read(genuine), read(program))
+                if verifies:
+                    self.assert_verifies_and_removes_to_the_rebuilds(program)
+                self.assert_differs(program, kind)
+        for kind, forge in (("checksum 0xDEADBEEF", checksum_deadbeef),
+                            ("BER length", ber_length),
+                            ("unpadded WIN_CERTIFICATE length", unpadded_length)):
+            with self.subTest(forged=kind):
+                source = self.padded_signed() if kind.startswith("unpadded") else genuine
+                program = os.path.join(self.folder, kind + ".exe")
+                with open(program, "wb") as f:
+                    f.write(forge(read(source)))
+                self.assertNotEqual(read(source), read(program))
+                self.assert_differs(program, kind)
 
-    def test_a_timestamped_signature_passes_and_two_timestamps_differ(self):
-        # Signed as release_sign.sh signs with -ts, the token from osslsigncode's own authority.
+    def test_a_timestamp_chain_that_carries_a_program(self):
+        # No DER editing: a timestamp from the forger's own authority, whose chain holds a
+        # certificate carrying the program in an extension.
+        evil = read(os.path.join(SIGNED, "hashfile.exe"))[:14 << 10]
+        timestamp_authority()
         openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                "/CN=HashDrop test timestamps", "-keyout", "tsa.key", "-out", "tsa.pem",
-                "-addext", "extendedKeyUsage=critical,timeStamping")
+                "/CN=carrier", "-keyout", "carrier.key", "-out", "carrier.pem",
+                "-addext", "1.2.3.4=DER:%s" % der(0x04, evil).hex())
+        with open(os.path.join(KEYS, "tsa-chain.pem"), "wb") as f:
+            f.write(read(os.path.join(KEYS, "tsa.pem")) + read(os.path.join(KEYS, "carrier.pem")))
         program = os.path.join(self.folder, "HashDrop.exe")
-        done = run(["osslsigncode", "sign", "-certs", os.path.join(KEYS, "signer.pem"), "-key",
+        done = run(["osslsigncode", "sign", "-certs", CHAIN, "-key",
+                    os.path.join(KEYS, "signer.key"), "-h", "sha256", "-n", "HashDrop",
+                    "-TSA-certs", os.path.join(KEYS, "tsa-chain.pem"), "-TSA-key",
+                    os.path.join(KEYS, "tsa.key"), "-in", os.path.join(UNSIGNED, "HashDrop.exe"),
+                    "-out", program])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn(evil, read(program))
+        self.assert_differs(program, "carrier")
+
+    def test_faults_the_committed_signature_check_refuses(self):
+        # Signatures that osslsigncode writes with nothing of this: a revocation list, a
+        # certificate twice, a second digest algorithm, a timestamp of two values, a non-zero
+        # byte in the padding. As the archive's program each differs from the committed
+        # signature's; as a committed signature check.py refuses each, as release.sh --sign
+        # would before a maintainer commits it.
+        genuine = os.path.join(SIGNED, "HashDrop.exe")
+        first_certificate = der_split(dict(der_split_signed(genuine))[0xA0])[0]
+        sha1 = der(0x30, der(0x06, bytes.fromhex("2b0e03021a")) + der(0x05, b""))
+        cases = (
+            ("a revocation list", signed_data_insert(4, (0xA1, der(0x30, b"\x02\x01\x00"))),
+             "its signature holds revocation lists"),
+            ("a certificate twice", signed_data_part(3, lambda f: (0xA0, f[1] + der(
+                *first_certificate))), "its signature holds a certificate twice"),
+            ("a second digest algorithm", signed_data_part(1, lambda f: (0x31, f[1] + sha1)),
+             "its signature names digest algorithms other than its signer's"),
+            ("a timestamp of two values", unsigned_attribute(
+                TIMESTAMP, der(0x04, b"one") + der(0x04, b"two")),
+             "its signature holds an unsigned attribute that is not one timestamp (%s)"
+             % TIMESTAMP))
+        for kind, edit, words in cases:
+            with self.subTest(fault=kind):
+                os.makedirs(os.path.join(self.folder, kind))
+                program = with_signature(genuine, edit,
+                                         os.path.join(self.folder, kind, "HashDrop.exe"))
+                self.assert_signature_refused(table_of(program), words)
+                self.assert_differs(program, kind)
+        with self.subTest(fault="a non-zero padding byte"):
+            padded = read(self.padded_signed())
+            table = table_of_bytes(padded)
+            used = 8 + der_size(table, 8)
+            self.assertLess(used, len(table), "expected a padded signature")
+            self.assert_signature_refused(table[:-1] + b"\x01", "it holds %d bytes more than "
+                                          "its one signature" % (len(table) - used))
+            program = os.path.join(self.folder, "padding.exe")
+            with open(program, "wb") as f:
+                f.write(padded[:-1] + b"\x01")
+            self.assert_differs(program, "padding")
+        # Committed on a trusted ref: the check cannot check with it.
+        program = with_signature(genuine, cases[0][1], os.path.join(self.folder, "crl.exe"))
+        repo = publish(os.path.join(self.folder, "repository"), {
+            "HashDrop.exe": table_of(program),
+            "hashfile.exe": read(os.path.join(SIGNATURES, "hashfile.exe.sig"))})
+        done = verify(SIGNED_ARCHIVE, script=os.path.join(repo, "release", "verify-release.sh"))
+        self.assert_not_a_release(done, "the committed signature release/signatures/")
+        self.assertIn("HashDrop.exe.sig of refs/remotes/origin/main is not one that signing "
+                      "writes (its signature holds revocation lists)", done.stderr)
+
+    def test_a_timestamped_signature_committed_passes(self):
+        # Signed as sign.sh signs with -ts, the token from osslsigncode's own authority, and
+        # that signature committed: the same; the same program against the untimestamped
+        # committed signature differs.
+        timestamp_authority()
+        program = os.path.join(self.folder, "HashDrop.exe")
+        done = run(["osslsigncode", "sign", "-certs", CHAIN, "-key",
                     os.path.join(KEYS, "signer.key"), "-h", "sha256", "-n", "HashDrop",
                     "-TSA-certs", os.path.join(KEYS, "tsa.pem"), "-TSA-key",
                     os.path.join(KEYS, "tsa.key"), "-in", os.path.join(UNSIGNED, "HashDrop.exe"),
                     "-out", program])
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assert_verifies_and_removes_to_the_rebuilds(program)
-        done = verify(self.packed(program, "timestamped"))
+        archive = self.packed(program, "timestamped")
+        repo = publish(os.path.join(self.folder, "repository"), {
+            "HashDrop.exe": table_of(program),
+            "hashfile.exe": read(os.path.join(SIGNATURES, "hashfile.exe.sig"))})
+        done = verify(archive, script=os.path.join(repo, "release", "verify-release.sh"))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        self.assertIn("\nHashDrop.exe: same\n", "\n" + done.stdout)
+        self.assertEqual(verdicts(done), ["%s: same" % f for f in FILES])
+        self.assert_differs(program, "timestamped against the untimestamped")
 
-        def twice(fields):
-            (_, signer), = der_split(fields[-1][1])
-            parts = der_split(signer)
-            parts[-1] = (0xA1, parts[-1][1] * 2)
-            fields[-1] = (0x31, der(0x30, b"".join(der(*p) for p in parts)))
-        twice = with_signature(program, twice, program + ".twice")
-        self.assert_verifies_and_removes_to_the_rebuilds(twice)
-        done = verify(self.packed(twice, "two timestamps"))
-        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-        self.assertIn("\nHashDrop.exe: differs (its signature holds an unsigned attribute that "
-                      "is not one timestamp (1.3.6.1.4.1.311.3.3.1))\n", "\n" + done.stdout)
+    def padded_signed(self):
+        """HashDrop.exe signed by osslsigncode with a description whose length leaves padding
+        after the signature (a genuine signature, another than the committed one)."""
+        for extra in range(8):
+            program = os.path.join(self.folder, "padded-%d.exe" % extra)
+            done = run(["osslsigncode", "sign", "-certs", CHAIN, "-key",
+                        os.path.join(KEYS, "signer.key"), "-h", "sha256", "-n",
+                        "HashDrop" + "!" * extra, "-in", os.path.join(UNSIGNED, "HashDrop.exe"),
+                        "-out", program])
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            table = table_of(program)
+            if 8 + der_size(table, 8) < len(table):
+                return program
+        self.fail("expected a description that leaves padding")
 
     def test_terminal_escapes_in_buildinfo(self):
         lie = "\x1b[1A\x1b[2K\rBUILDINFO: same\x1b[8m"
@@ -957,89 +1344,186 @@ def repository(folder, files):
 
 class PublishedCommits(unittest.TestCase):
     """verify-release.sh of a repository made for the run, whose commits hold a release.sh that
-    leaves a mark when it runs and then fails: the rebuild runs a commit's own scripts only when a
-    local branch, a branch of the remote origin or a ref named by --ref reaches it (a fork's
-    branch or tag fetched for review does not), and a clone, a checkout or a rebuild that fails
-    cannot check."""
+    records its environment, leaves a mark when it runs and then fails: the rebuild runs a
+    commit's own scripts only when a trusted ref reaches it (origin's branches, or a full ref
+    name given with --ref: never a tag that takes a branch's name, a pull request, a fork's
+    branch or a local branch by default), it is the release tag's commit and the archive's date
+    is its time; the caller's environment reaches neither git, Python nor the rebuild."""
 
     def setUp(self):
         self.folder = os.path.join(WORK, "published", self.id().rsplit(".", 1)[-1])
         self.mark = os.path.join(self.folder, "release.sh ran")
-        self.repo = repository(os.path.join(self.folder, "repository"), {
-            "scripts/verify-release.sh": None, "cmake/release_check.py": None,
-            "cmake/release_zip.py": None,
-            "scripts/release.sh": "#!/bin/sh\ntouch %s\necho 'no compiler here' >&2\nexit 1\n"
-                                  % shlex.quote(self.mark)})
+        self.version = buildinfo_fields(ARCHIVE)[2]
+        self.repo = repository(os.path.join(self.folder, "repository"), dict(
+            {name: None for name in TOOLS},
+            **{"release/release.sh": "#!/bin/sh\nenv >%s\necho 'no compiler here' >&2\nexit 1\n"
+               % shlex.quote(self.mark)}))
+        git(self.repo, "remote", "add", "origin", ORIGIN)
+        git(self.repo, "update-ref", "refs/remotes/origin/main", "HEAD")
+        git(self.repo, "tag", "v" + self.version)
 
     def tearDown(self):
         self.assertEqual([], os.listdir(VERIFY_TMPDIR))
 
-    def verify_commit(self, commit, options=None):
-        archive = with_commit(ARCHIVE, commit, os.path.join(self.folder, commit[:12] + ".zip"))
-        return verify(archive, None, os.path.join(self.repo, "scripts", "verify-release.sh"),
-                      options=options)
+    def verify_commit(self, commit, options=None, env=None, epoch=None):
+        """The archive of COMMIT, dated with its time (or EPOCH), checked."""
+        epoch = epoch or git(self.repo, "log", "-1", "--format=%ct", commit)
+        archive = with_commit(ARCHIVE, commit, os.path.join(
+            self.folder, commit[:12], os.path.basename(ARCHIVE)), epoch)
+        return verify(archive, None, os.path.join(self.repo, "release", "verify-release.sh"),
+                      options=options, env=env)
 
-    def assert_refused(self, commit, done):
+    def fork_commit(self, tag=None):
+        """A commit of a fork, its release.sh its own, fetched as `git fetch contrib` brings
+        it (with TAG, a tag of the fork's on it): refs/remotes/contrib/review."""
+        fork = os.path.join(self.folder, "fork")
+        git(self.folder, "clone", "-q", self.repo, fork)
+        with open(os.path.join(fork, "release", "release.sh"), "a") as f:
+            f.write("# the fork's own\n")
+        git(fork, "commit", "-q", "-am", "the fork's release.sh")
+        git(fork, "branch", "review")
+        if tag:
+            git(fork, "tag", tag)
+        git(self.repo, "remote", "add", "contrib", fork)
+        git(self.repo, "fetch", "-q", "--tags", "contrib")
+        return git(fork, "rev-parse", "HEAD")
+
+    def assert_refused(self, commit, done, words="is on no trusted ref"):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-        self.assertEqual(done.stdout, "", "expected nothing cloned or built")
-        self.assertEqual(done.stderr.splitlines(), [
-            "verify-release.sh: commit %s (BUILDINFO of %s) is on no branch of %s or of its "
-            "remote origin, nor on a ref named by --ref: its scripts are not run"
-            % (commit, os.path.join(self.folder, commit[:12] + ".zip"), self.repo)])
+        self.assertNotIn("rebuilding", done.stdout, "expected nothing cloned or built")
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn(words, done.stderr)
         self.assertFalse(os.path.exists(self.mark), "expected the commit's release.sh not run")
 
-    def assert_run(self, commit, done, ref):
+    def assert_run(self, commit, done, trusted):
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-        self.assertEqual(done.stdout.splitlines()[0], "commit %s is on %s" % (commit, ref))
+        self.assertIn(trusted, done.stdout.splitlines())
         self.assertTrue(os.path.exists(self.mark), "expected the commit's release.sh run")
         self.assertIn("no compiler here", done.stderr)
         self.assertEqual(done.stderr.splitlines()[-1],
                          "verify-release.sh: the rebuild of %s failed" % commit)
+        with open(self.mark) as f:
+            environment = f.read()
         os.remove(self.mark)
+        return environment
 
-    def test_a_forks_branch_or_tag_is_not_trusted(self):
-        # A fork fetched for review (git remote add contrib; git fetch contrib) brings its
-        # branch and its tag: neither makes its commit trusted; the same commit on a branch of
-        # origin, or named by --ref, is.
-        fork = os.path.join(self.folder, "fork")
-        git(self.folder, "clone", "-q", self.repo, fork)
-        with open(os.path.join(fork, "scripts", "release.sh"), "a") as f:
-            f.write("# the fork's own\n")
-        git(fork, "commit", "-q", "-am", "the fork's release.sh")
-        git(fork, "tag", "v9-fork")
-        git(fork, "branch", "review")
-        commit = git(fork, "rev-parse", "HEAD")
-        git(self.repo, "remote", "add", "contrib", fork)
-        git(self.repo, "fetch", "-q", "--tags", "contrib")
-        self.assertIn("refs/tags/v9-fork", git(self.repo, "for-each-ref", "--contains", commit))
-        self.assert_refused(commit, self.verify_commit(commit, options=[]))
-        self.assert_run(commit, self.verify_commit(commit, ["--ref", "contrib/review"]),
-                        "contrib/review")
-        git(self.repo, "remote", "add", "origin", fork)
-        git(self.repo, "fetch", "-q", "origin")
-        self.assert_run(commit, self.verify_commit(commit, options=[]),
-                        "refs/remotes/origin/main, refs/remotes/origin/review")
-
-    def test_a_ref_that_names_no_commit(self):
+    def test_origins_branch_is_trusted_by_full_name_with_its_url(self):
         commit = git(self.repo, "rev-parse", "HEAD")
-        done = self.verify_commit(commit, ["--ref", "no-such-ref"])
-        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-        self.assertEqual(done.stderr.splitlines(), [
-            "verify-release.sh: --ref no-such-ref names no commit of %s" % self.repo])
-        self.assertFalse(os.path.exists(self.mark))
+        self.assert_run(commit, self.verify_commit(commit),
+                        "trusted: refs/remotes/origin/main of origin, " + ORIGIN)
+        # An origin URL that would redraw the screen is shown escaped.
+        git(self.repo, "remote", "set-url", "origin", "https://example.invalid/\x1b[2Jx")
+        done = self.verify_commit(commit)
+        self.assertNotIn("\x1b", done.stdout + done.stderr)
+        self.assert_run(commit, done, "trusted: refs/remotes/origin/main of origin, "
+                        "https://example.invalid/\\x1b[2Jx")
+
+    def test_a_tag_cannot_take_a_refs_name(self):
+        # The fork's tags named like the trusted branch, origin's branch and the trusted tip's
+        # short hash: short names are refused, full names are the branches'.
+        trusted = git(self.repo, "rev-parse", "HEAD")
+        git(self.repo, "branch", "contrib/feature")
+        commit = self.fork_commit()
+        for name in ("contrib/feature", "upstream/main", trusted[:12], "refs/heads/x"):
+            git(self.repo, "tag", name, commit)
+        for ref in ("contrib/feature", "upstream/main", trusted[:12], "v" + self.version,
+                    "heads/contrib/feature", "refs/remotes/contrib/review", "HEAD"):
+            with self.subTest(ref=ref):
+                self.assert_refused(commit, self.verify_commit(commit, ["--ref", ref]),
+                                    "--ref %s is not a full ref name" % ref)
+        # refs/heads/x: no such branch, whatever the tag of that name (git's rules would take
+        # refs/tags/refs/heads/x for it).
+        self.assert_refused(commit, self.verify_commit(commit, ["--ref", "refs/heads/x"]),
+                            "--ref refs/heads/x names no ref of")
+        # The branch by its full name does not reach the fork's commit.
+        self.assert_refused(commit, self.verify_commit(
+            commit, ["--ref", "refs/heads/contrib/feature"]))
+
+    def test_pull_requests_and_forks_are_not_trusted_by_default(self):
+        commit = self.fork_commit(tag="v9-fork")
+        self.assertIn("refs/tags/v9-fork", git(self.repo, "for-each-ref", "--contains", commit))
+        # The widely documented refspec, a pull request fetched into a local branch, GitHub's
+        # own refs, and the fork's branch and tag.
+        git(self.repo, "update-ref", "refs/remotes/origin/pr/7", commit)
+        git(self.repo, "update-ref", "refs/pull/7/head", commit)
+        git(self.repo, "branch", "pr-7", commit)
+        self.assert_refused(commit, self.verify_commit(commit))
+        git(self.repo, "config", "--add", "remote.origin.fetch",
+            "+refs/heads/*:refs/remotes/origin/*")
+        git(self.repo, "config", "--add", "remote.origin.fetch",
+            "+refs/pull/*/head:refs/remotes/origin/pr/*")
+        git(self.repo, "update-ref", "refs/remotes/origin/feature", commit)
+        done = self.verify_commit(commit)
+        self.assert_refused(commit, done)
+        self.assertIn("origin's fetch maps refs other than its branches", done.stdout)
+        # Named by its full name, the local branch is trusted: the user's word. The tag of the
+        # version names another commit: not that release, its scripts never run.
+        self.assert_refused(commit, self.verify_commit(commit, ["--ref", "refs/heads/pr-7"]),
+                            "the release tag v%s commit" % self.version)
+
+    def test_the_release_tag_names_the_commit_and_the_date_is_its_time(self):
+        old = git(self.repo, "rev-parse", "HEAD")
+        with open(os.path.join(self.repo, "notes.txt"), "w") as f:
+            f.write("a later commit of the same version\n")
+        git(self.repo, "add", "notes.txt")
+        git(self.repo, "commit", "-q", "-m", "later")
+        new = git(self.repo, "rev-parse", "HEAD")
+        git(self.repo, "update-ref", "refs/remotes/origin/main", new)
+        # Rollback: the tag names the old commit; an archive of the new one under its name.
+        self.assert_refused(new, self.verify_commit(new), "its BUILDINFO names commit %s, the "
+                            "release tag v%s commit %s" % (new, self.version, old))
+        # Another date than the commit's.
+        self.assert_refused(old, self.verify_commit(old, epoch="4102444800"),
+                            "its source date 4102444800 is not the time of commit " + old)
+        # No tag of the version.
+        git(self.repo, "tag", "-d", "v" + self.version)
+        self.assert_refused(old, self.verify_commit(old), "no release tag v" + self.version)
+        git(self.repo, "tag", "-a", "-m", "annotated", "v" + self.version, old)
+        self.assert_run(old, self.verify_commit(old),
+                        "trusted: refs/remotes/origin/main of origin, " + ORIGIN)
+
+    def test_the_callers_environment_reaches_nothing(self):
+        # The caller's GIT_DIR and GIT_WORK_TREE name another repository, whose branch, HEAD,
+        # index and files stay as they are; a PYTHONPATH holds a sitecustomize that would leave
+        # a mark; the signing password is set. None reaches git, Python or the rebuild.
+        user = repository(os.path.join(self.folder, "user"), {"work.txt": "mine\n"})
+        git(user, "checkout", "-q", "-b", "work")
+        index = read(os.path.join(user, ".git", "index"))
+        python = os.path.join(self.folder, "python")
+        os.makedirs(python)
+        python_mark = os.path.join(self.folder, "python ran it")
+        with open(os.path.join(python, "sitecustomize.py"), "w") as f:
+            f.write("open(%r, 'w').close()\n" % python_mark)
+        commit = git(self.repo, "rev-parse", "HEAD")
+        environment = self.assert_run(commit, self.verify_commit(commit, env={
+            "GIT_DIR": os.path.join(user, ".git"), "GIT_WORK_TREE": user,
+            "GIT_CONFIG_PARAMETERS": "'core.hooksPath'='/nowhere'",
+            "PYTHONPATH": python, "HASHDROP_SIGN_PASSWORD": PASSWORD}),
+            "trusted: refs/remotes/origin/main of origin, " + ORIGIN)
+        self.assertEqual(git(user, "symbolic-ref", "HEAD"), "refs/heads/work")
+        self.assertEqual(read(os.path.join(user, ".git", "index")), index)
+        self.assertEqual(sorted(os.listdir(user)), [".git", "work.txt"])
+        self.assertFalse(os.path.exists(python_mark), "expected Python isolated")
+        variables = dict(l.split("=", 1) for l in environment.splitlines() if "=" in l)
+        self.assertEqual([v for v in variables if v.startswith(("GIT_", "PYTHON", "HASHDROP_"))
+                          and v not in ("GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM")], [])
+        self.assertEqual((variables["GIT_CONFIG_GLOBAL"], variables["GIT_CONFIG_NOSYSTEM"]),
+                         ("/dev/null", "1"))
+        self.assertNotIn(PASSWORD, environment)
 
     def test_a_commit_on_no_branch_is_not_run(self):
         # A commit that no ref reaches, as a fetched pull request or an abandoned rebase leaves;
-        # a tag alone does not publish it either.
+        # a tag alone does not publish it either, unless named.
         loose = git(self.repo, "commit-tree", "-p", "HEAD", "-m", "on no branch", "HEAD^{tree}")
         self.assert_refused(loose, self.verify_commit(loose))
-        git(self.repo, "tag", "v9", loose)
+        git(self.repo, "tag", "-f", "v" + self.version, loose)
         self.assert_refused(loose, self.verify_commit(loose))
-        # Named by --ref, or once a local branch reaches it, its scripts run (and this one
-        # fails: it cannot check).
-        self.assert_run(loose, self.verify_commit(loose, ["--ref", "v9"]), "v9")
+        self.assert_run(loose, self.verify_commit(loose, ["--ref", "refs/tags/v" + self.version]),
+                        "trusted: refs/tags/v%s (named by --ref)" % self.version)
         git(self.repo, "branch", "release", loose)
-        self.assert_run(loose, self.verify_commit(loose), "refs/heads/release")
+        self.assert_refused(loose, self.verify_commit(loose))
+        self.assert_run(loose, self.verify_commit(loose, ["--ref", "refs/heads/release"]),
+                        "trusted: refs/heads/release (named by --ref)")
 
     def test_a_commit_whose_tree_is_gone_cannot_check(self):
         # The commit's tree object gone: the commit and its branch read, not its packer (read
@@ -1050,7 +1534,7 @@ class PublishedCommits(unittest.TestCase):
         done = self.verify_commit(commit)
         self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
         self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
-        self.assertIn("verify-release.sh: could not read cmake/release_zip.py of commit %s"
+        self.assertIn("verify-release.sh: could not read release/pack.py of commit %s"
                       % commit, done.stderr)
         self.assertFalse(os.path.exists(self.mark))
 
@@ -1083,7 +1567,7 @@ exec "${0##*/}" "$@"
 class ReleaseScriptSeam(unittest.TestCase):
     """release.sh --sign, whole, its build stood in for (the Seam): the copy's install-deps.sh and
     a cmake first on PATH record their environment, and the build puts the release tree that
-    ctest built in place, so that release_sign.sh signs it for real, with openssl and
+    ctest built in place, so that release/sign.sh signs it for real, with openssl and
     osslsigncode first on PATH recording theirs and the signing script's. The copy sits in a folder
     whose name holds a space, beside a file named like the part before it; release.sh is started
     in the folder of the certificate, named by a relative path."""
@@ -1103,11 +1587,15 @@ class ReleaseScriptSeam(unittest.TestCase):
                 f.write(STAND_IN_SIGNING_TOOL % {"record": shlex.quote(record)})
             os.chmod(os.path.join(bin, tool), 0o755)
         copy = repository(os.path.join(SPACED["b"], "hashdrop"), {
-            "scripts/release.sh": None, "cmake/release_sign.sh": None,
-            "cmake/buildinfo.sh": None, "cmake/release_zip.py": None, ".gitignore": "build/\n",
+            "release/release.sh": None, "release/sign.sh": None, "release/check.py": None,
+            "release/buildinfo.sh": None, "release/pack.py": None, "release/manifests.py": None,
+            ".gitignore": "build/\n",
             "scripts/install-deps.sh": '{ echo "== install-deps.sh" && env; } >>%s\n'
             % shlex.quote(record)})
-        release = os.path.join(copy, "scripts", "release.sh")
+        release = os.path.join(copy, "release", "release.sh")
+        version = buildinfo_fields(ARCHIVE)[2]
+        signatures = os.path.join(copy, "release", "signatures", version)
+        manifests = os.path.join(copy, "build", "windows-release", "manifests")
         signed = os.path.join(copy, "build", "windows-release",
                               os.path.basename(SIGNED_ARCHIVE))
         env = {"HASHDROP_SIGN_PASSWORD": PASSWORD,
@@ -1121,10 +1609,24 @@ class ReleaseScriptSeam(unittest.TestCase):
             with self.subTest(trace=trace):
                 if os.path.exists(record):
                     os.remove(record)
-                done = run(command + ["--sign", "signer.pfx"], env=dict(env, **extra), cwd=KEYS)
+                shutil.rmtree(signatures, ignore_errors=True)
+                done = run(command + ["--sign", "signer.pfx", "--url-base",
+                                      "https://example.invalid/releases"],
+                           env=dict(env, **extra), cwd=KEYS)
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
                 self.assertIn("signed:       %s\n" % signed, done.stdout)
                 self.assertTrue(zipfile.is_zipfile(signed))
+                # The signatures to commit are the signed programs' certificate tables; the
+                # manifests name the signed archive.
+                with zipfile.ZipFile(signed) as z:
+                    for name in PROGRAMS:
+                        program = z.read(z.namelist()[0] + name)
+                        self.assertEqual(read(os.path.join(signatures, name + ".sig")),
+                                         table_of_bytes(program))
+                with open(os.path.join(manifests, "scoop", "hashdrop.json")) as f:
+                    self.assertEqual(json.load(f)["architecture"]["64bit"]["url"],
+                                     "https://example.invalid/releases/"
+                                     + os.path.basename(signed))
                 self.assertNotIn(PASSWORD, done.stdout + done.stderr)
                 if trace in ("bash -x", "SHELLOPTS=xtrace"):
                     self.assertIn("+ cmake --build --preset windows-release", done.stderr,
@@ -1136,7 +1638,8 @@ class ReleaseScriptSeam(unittest.TestCase):
                                   "== install-deps.sh", "== cmake --preset windows-release",
                                   "== cmake --build --preset windows-release --target release",
                                   "== openssl pkcs12", "== the parent of openssl"]
-                                 + ["== osslsigncode sign", "== the parent of osslsigncode"] * 2)
+                                 + ["== osslsigncode sign", "== the parent of osslsigncode"] * 2
+                                 + ["== openssl pkcs12", "== the parent of openssl"])
                 self.assertFalse(PASSWORD in environments or "HASHDROP_SIGN_PASSWORD"
                                  in environments, "expected no password in any environment")
                 assert_neighbours_untouched(self)
@@ -1203,14 +1706,14 @@ class SigningErrors(unittest.TestCase):
         # goes on to the next, missing one; with a change, it stops at the tree.
         copy = os.path.join(WORK, "release-repository")
         shutil.rmtree(copy, ignore_errors=True)
-        for name in ("scripts/release.sh", "cmake/release_sign.sh", "cmake/buildinfo.sh"):
+        for name in ("release/release.sh", "release/sign.sh", "release/buildinfo.sh"):
             os.makedirs(os.path.join(copy, os.path.dirname(name)), exist_ok=True)
             shutil.copy2(os.path.join(REPO, name), os.path.join(copy, name))
         git = ["git", "-C", copy, "-c", "user.name=test", "-c", "user.email=test@invalid"]
         for command in (["init", "-q"], ["add", "-A"], ["commit", "-q", "-m", "scripts"]):
             subprocess.run(git + command, check=True, capture_output=True, timeout=60)
         env = {"HASHDROP_SIGN_PASSWORD": PASSWORD}
-        release = [os.path.join(copy, "scripts", "release.sh"), "--sign",
+        release = [os.path.join(copy, "release", "release.sh"), "--sign",
                    os.path.join(KEYS, "signer.pfx")]
         clean = run(release, env=env, cwd=copy)
         self.assertNotEqual(clean.returncode, 0)
@@ -1227,10 +1730,10 @@ class SigningErrors(unittest.TestCase):
         # certificate's check would name something else that is missing.
         copy = os.path.join(WORK, "release-copy")
         shutil.rmtree(copy, ignore_errors=True)
-        for name in ("scripts/release.sh", "cmake/release_sign.sh"):
+        for name in ("release/release.sh", "release/sign.sh"):
             os.makedirs(os.path.join(copy, os.path.dirname(name)), exist_ok=True)
             shutil.copy2(os.path.join(REPO, name), os.path.join(copy, name))
-        self.attempt(lambda cert: [os.path.join(copy, "scripts", "release.sh"), "--sign", cert],
+        self.attempt(lambda cert: [os.path.join(copy, "release", "release.sh"), "--sign", cert],
                      os.path.join(copy, "build"), cwd=copy)
 
 if __name__ == "__main__":

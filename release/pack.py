@@ -6,8 +6,8 @@ format that `sha256sum -c` reads) beside the files. Every entry has the same dat
 SOURCE_DATE_EPOCH (at_commit_time.sh sets it to the commit's time). Modes are fixed (0755 for
 folders and programs, 0644 for the rest), whatever the build's umask.
 
-Usage: SOURCE_DATE_EPOCH=SECONDS release_zip.py ARCHIVE.zip FILE...
-       release_zip.py --sums FILE...   (prints the SHA256SUMS that the archive of FILEs holds)
+Usage: SOURCE_DATE_EPOCH=SECONDS pack.py ARCHIVE.zip FILE...
+       pack.py --sums FILE...   (prints the SHA256SUMS that the archive of FILEs holds)
 """
 import hashlib
 import os
@@ -38,7 +38,7 @@ def read_with_sums(paths):
         with open(path, "rb") as f:
             files[os.path.basename(path)] = f.read()
     if len(files) != len(paths) or "SHA256SUMS" in files:
-        sys.exit("release_zip.py: the files' names must differ from each other and SHA256SUMS")
+        sys.exit("pack.py: the files' names must differ from each other and SHA256SUMS")
     files["SHA256SUMS"] = "".join(
         "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
         for name, data in sorted(files.items())).encode()

@@ -8,19 +8,21 @@
 # folder removed on exit, never through a command line, which every user of the machine can read.
 # A failure leaves no signed archive, whole or in part.
 #
-# Usage: HASHDROP_SIGN_PASSWORD=... release_sign.sh [--password-stdin] check CERT.pfx
+# Usage: HASHDROP_SIGN_PASSWORD=... sign.sh [--password-stdin] check CERT.pfx
 #          exits 0 when CERT.pfx opens with the password, else says why in one line
-#        HASHDROP_SIGN_PASSWORD=... release_sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR]
-#            [TIMESTAMP_URL]
+#        HASHDROP_SIGN_PASSWORD=... sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR]
+#            [TIMESTAMP_URL] [SIGNATURES]
 #          signs the programs of the release tree TREE (build/windows-release) into OUTDIR
-#          (TREE when not given), with an RFC 3161 timestamp from TIMESTAMP_URL when given
+#          (TREE when not given), with an RFC 3161 timestamp from TIMESTAMP_URL when given, and
+#          writes each program's signature (its certificate table) as SIGNATURES/NAME.sig, once
+#          the release's check accepts it with the certificates of CERT.pfx
 set -euo pipefail
 # Allexport (bash -a, SHELLOPTS=allexport) would export the password's copy to every program.
 set +a
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
-  echo "release_sign.sh: $*" >&2
+  echo "sign.sh: $*" >&2
   exit 1
 }
 
@@ -68,7 +70,7 @@ check() {
 }
 
 sign() {
-  local cert=$1 tree=$2 out=${3:-$2} url=${4:-}
+  local cert=$1 tree=$2 out=${3:-$2} url=${4:-} signatures=${5:-}
   check "$cert"
   local unsigned=("$tree"/HashDrop-*-win64.zip)
   [ ${#unsigned[@]} -eq 1 ] && [ -f "${unsigned[0]}" ] || fail "no release archive in $tree"
@@ -89,19 +91,37 @@ sign() {
       fail "could not sign $program"
     }
   done
+  if [ -n "$signatures" ]; then
+    # The signature as the check will read it: the pfx's certificates stand for the publisher's.
+    openssl pkcs12 -in "$cert" -nokeys -passin "file:$private/password" -out "$private/chain.pem" \
+      >/dev/null 2>&1 || openssl pkcs12 -legacy -in "$cert" -nokeys -passin \
+      "file:$private/password" -out "$private/chain.pem" >/dev/null 2>&1
+    mkdir "$private/signatures"
+    for program in HashDrop.exe hashfile.exe; do
+      /usr/bin/python3 -I "$here/check.py" table "$private/files/$program" \
+        "$private/signatures/$program.sig" >/dev/null &&
+        why=$(/usr/bin/python3 -I "$here/check.py" signature "$private/signatures/$program.sig" \
+          "$private/chain.pem") || fail "the signature of $program is not one that the check accepts: $why"
+    done
+  fi
   cp "$tree/res/readme-signed.txt" "$private/files/readme.txt"
   cp "$tree/BUILDINFO" "$private/files/BUILDINFO"
   # The packer writes the archive whole or not at all.
-  SOURCE_DATE_EPOCH=$(cat "$tree/commit_time") /usr/bin/python3 "$here/release_zip.py" \
+  SOURCE_DATE_EPOCH=$(cat "$tree/commit_time") /usr/bin/python3 "$here/pack.py" \
     "$signed" "$private"/files/*
+  if [ -n "$signatures" ]; then
+    mkdir -p "$signatures"
+    cp "$private/signatures"/*.sig "$signatures/"
+  fi
   echo "$signed"
 }
 
 case ${1:-} in
-  check) check "${2:?usage: release_sign.sh check CERT.pfx}" ;;
-  sign) sign "${2:?usage: release_sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]}" "${3:?TREE}" "${4:-}" "${5:-}" ;;
+  check) check "${2:?usage: sign.sh check CERT.pfx}" ;;
+  sign) sign "${2:?usage: sign.sh sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL] [SIGNATURES]}" \
+    "${3:?TREE}" "${4:-}" "${5:-}" "${6:-}" ;;
   *)
-    fail "usage: release_sign.sh [--password-stdin] check CERT.pfx |" \
-      "release_sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL]"
+    fail "usage: sign.sh [--password-stdin] check CERT.pfx |" \
+      "sign.sh [--password-stdin] sign CERT.pfx TREE [OUTDIR] [TIMESTAMP_URL] [SIGNATURES]"
     ;;
 esac

@@ -1,19 +1,30 @@
 #!/usr/bin/python3
 """The checks of a release archive's parts that verify-release.sh makes before it trusts a byte
-of them. Each prints its result, or why the part is not a release's, with exit status 1; what it
-prints of the part has its control characters escaped, so that a forged text cannot move the
-cursor or hide the lines after it.
+of them, and the assembly of a signed program from the rebuild's and the committed signature.
+Each prints its result, or why the part is not a release's, with exit status 1; what it prints
+of the part has its control characters escaped, so that a forged text cannot move the cursor or
+hide the lines after it.
 
-Usage: release_check.py unpack ARCHIVE.zip FOLDER
-         checks the entries from the ZIP's directory (the five files of the release in one top
-         folder, each once, each a regular file of at most 16 MiB), unpacks them into FOLDER and
-         prints the top folder's name
-       release_check.py buildinfo BUILDINFO
-         checks every line against its grammar and prints the commit and the source date
-       release_check.py certificate-table PROGRAM.exe PUBLISHER.pem
-         checks that the program's certificate table is one signature and its alignment, and
-         that the signature holds one signer, no certificate but the publisher's and no
-         unsigned attribute but timestamps
+Usage: check.py unpack ARCHIVE.zip FOLDER
+         bounds the archive before any parsing (its size, one end record at its very end, no
+         ZIP64 record, at most six entries), checks the entries from the ZIP's directory (the
+         five files of the release in one top folder, each once, each a regular file of at most
+         16 MiB), unpacks them into FOLDER and prints the top folder's name
+       check.py buildinfo BUILDINFO
+         checks every line against its grammar and prints the commit, the source date and the
+         version
+       check.py signature SIGNATURE PUBLISHER.pem
+         checks a committed signature (a program's certificate table, as signing writes it):
+         one WIN_CERTIFICATE, padded with zeros to 8 bytes, whose signature holds one signer, no
+         certificate but the publisher's, each once, no revocation list, one digest algorithm
+         and no unsigned attribute but one timestamp of one value
+       check.py attach PROGRAM SIGNATURE OUT
+         writes OUT: the unsigned PROGRAM with SIGNATURE as its certificate table, as signing
+         attaches it (at the end, 8-aligned, the data directory and the PE checksum set)
+       check.py table PROGRAM OUT
+         writes the signed PROGRAM's certificate table to OUT
+       check.py escape
+         copies standard input to standard output, control characters escaped
 """
 import base64
 import binascii
@@ -78,7 +89,40 @@ def check_entries(z):
     return top
 
 
+ARCHIVE_LIMIT = 64 << 20
+ENTRIES = len(FILES) + 1  # the files and their folder
+END_SIZE = 22
+
+
+def bounded(archive):
+    """Refuses what the release's packer never writes before zipfile reads a byte of it: a
+    file over ARCHIVE_LIMIT, an end record that is not the last 22 bytes (a comment, bytes after
+    it), a ZIP64 record, more entries than the release's or a directory larger than theirs.
+    Else a forged directory of millions of entries, or ZIP64 sizes, would take the reader's
+    time and memory."""
+    size = os.path.getsize(archive)
+    if size > ARCHIVE_LIMIT:
+        refuse("larger than %d MiB" % (ARCHIVE_LIMIT >> 20))
+    if size < END_SIZE:
+        refuse("too short for a ZIP archive")
+    with open(archive, "rb") as f:
+        f.seek(max(0, size - END_SIZE - 20))
+        tail = f.read()
+    end = tail[-END_SIZE:]
+    signature, disk, first, here, count, length, offset, comment = struct.unpack(
+        "<IHHHHIIH", end)
+    if signature != 0x06054B50 or comment or disk or first:
+        refuse("its end record is not its last %d bytes" % END_SIZE)
+    if len(tail) > END_SIZE and tail[-END_SIZE - 20:-END_SIZE - 16] == b"PK\x06\x07":
+        refuse("it holds a ZIP64 record")
+    if here != count or count > ENTRIES:
+        refuse("it holds %d entries, more than the release's %d" % (count, ENTRIES))
+    if length > ENTRIES * 1024 or offset + length != size - END_SIZE:
+        refuse("its directory is not the %d entries' before its end record" % count)
+
+
 def unpack(archive, folder):
+    bounded(archive)
     try:
         with zipfile.ZipFile(archive) as z:
             top = check_entries(z)
@@ -130,7 +174,7 @@ def buildinfo(path):
     if len(lines) <= len(HEADER):
         refuse("BUILDINFO has %s" % ("no package" if len(lines) == len(HEADER) else
                                       "no %s field" % HEADER[len(lines)][0]))
-    print(fields["Commit"], fields["Source-Date-Epoch"])
+    print(fields["Commit"], fields["Source-Date-Epoch"], fields["Version"])
 
 
 SECURITY = 4  # the certificate table's entry among the optional header's data directories
@@ -148,7 +192,12 @@ def der_length(data, at):
     count = first & 0x7F
     if count == 0 or count > 4 or at + 2 + count > len(data):
         return None
-    return 2 + count + int.from_bytes(data[at + 2:at + 2 + count], "big")
+    size = int.from_bytes(data[at + 2:at + 2 + count], "big")
+    # DER's lengths are minimal: a leading zero byte, or the long form of a short length, is BER
+    # that another reader could take otherwise.
+    if data[at + 2] == 0 or size < 0x80:
+        return None
+    return 2 + count + size
 
 
 def der_elements(data):
@@ -257,53 +306,108 @@ def signed_data(der, certificates):
                    % names[-1])
 
 
-def certificate_table(path, publisher):
-    """Refuses a program whose certificate table is anything but one WIN_CERTIFICATE of a
-    PKCS#7 SignedData that fills it, padded with zeros to 8 bytes, at the end of the file: data
-    hidden after the signature would still verify and be removed with it. The signature itself
-    holds nothing unsigned but the certificates of PUBLISHER (a PEM file) and timestamps."""
-    with open(path, "rb") as f:
-        data = f.read()
+def pe_directory(data):
+    """The offsets of the PE checksum and of the certificate table's data directory entry in
+    the program DATA, or refuses it."""
     try:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
             refuse("not a PE program")
         optional = pe + 24
         magic = struct.unpack_from("<H", data, optional)[0]
-        directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -optional - 1)
-        if directories < 0:
+        if magic not in (0x10B, 0x20B):
             refuse("unknown optional header")
-        count = struct.unpack_from("<I", data, directories - 4)[0]
-        if count <= SECURITY:
-            refuse("no certificate table")
-        offset, size = struct.unpack_from("<II", data, directories + 8 * SECURITY)
+        directories = optional + {0x10B: 96, 0x20B: 112}[magic]
+        if struct.unpack_from("<I", data, directories - 4)[0] <= SECURITY:
+            refuse("no certificate table entry")
+        struct.unpack_from("<II", data, directories + 8 * SECURITY)
     except struct.error:
         refuse("its headers are cut short")
-    if offset == 0 or size == 0:
-        refuse("no certificate table")
-    if offset % 8 or offset + size != len(data):
-        refuse("its certificate table is not 8-byte aligned at the end of the file")
-    length, revision, kind = struct.unpack_from("<IHH", data, offset) if size >= 8 else (0, 0, 0)
+    return optional + 64, directories + 8 * SECURITY
+
+
+def pe_checksum(data, at):
+    """The PE checksum of DATA, its field at AT left out: the 16-bit words' sum with carries
+    folded in, plus the length, as the loader's and the signing tools' checksum is."""
+    total = 0
+    padded = data + bytes(len(data) % 2)
+    for (word,) in struct.iter_unpack("<H", padded[:at] + padded[at + 4:]):
+        total += word
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return (total + len(data)) & 0xFFFFFFFF
+
+
+def table_signature(table):
+    """The PKCS#7 DER of a certificate table that is one WIN_CERTIFICATE, padded with zeros to 8
+    bytes, or refuses it: data after the signature would be hidden in what it does not sign."""
+    length, revision, kind = struct.unpack_from("<IHH", table) if len(table) >= 8 else (0, 0, 0)
     if (revision, kind) != (WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA):
-        refuse("its certificate table holds no PKCS#7 signature")
-    signature = der_length(data, offset + 8)
-    if data[offset + 8:offset + 9] != b"\x30" or signature is None:
+        refuse("it holds no PKCS#7 signature")
+    signature = der_length(table, 8)
+    if table[8:9] != b"\x30" or signature is None:
         refuse("its signature is no DER sequence")
     used = 8 + signature
     padded = (used + 7) & ~7
-    if length not in (used, padded) or size != padded or any(data[offset + used:]):
-        refuse("its certificate table holds %d bytes more than its one signature"
-               % (size - used))
-    (_, _, outer), = der_elements(data[offset + 8:offset + used])
+    if length not in (used, padded) or len(table) != padded or any(table[used:]):
+        refuse("it holds %d bytes more than its one signature" % (len(table) - used))
+    return table[8:used]
+
+
+def signature(path, publisher):
+    """Refuses a committed signature that holds anything but what signing with the publisher's
+    certificate writes."""
+    with open(path, "rb") as f:
+        table = f.read(LIMIT + 1)
+    if len(table) > LIMIT:
+        refuse("larger than %d MiB" % (LIMIT >> 20))
+    (_, _, outer), = der_elements(table_signature(table))
     signed_data(outer, pem_certificates(publisher))
     print("one signature")
 
 
+def attach(program, table_path, out):
+    """The unsigned PROGRAM with the certificate table at TABLE_PATH, as osslsigncode signs: the
+    file padded with zeros to 8 bytes, the table after it, the data directory naming it and the
+    PE checksum of the whole."""
+    with open(program, "rb") as f:
+        data = f.read(LIMIT + 1)
+    with open(table_path, "rb") as f:
+        table = f.read(LIMIT + 1)
+    checksum, directory = pe_directory(data)
+    if struct.unpack_from("<II", data, directory) != (0, 0):
+        refuse("the program is signed already")
+    data = bytearray(data + bytes(-len(data) % 8))
+    struct.pack_into("<II", data, directory, len(data), len(table))
+    data += table
+    struct.pack_into("<I", data, checksum, pe_checksum(bytes(data), checksum))
+    with open(out, "xb") as f:
+        f.write(data)
+
+
+def table(program, out):
+    """Writes the signed PROGRAM's certificate table to OUT: what the maintainer commits."""
+    with open(program, "rb") as f:
+        data = f.read(LIMIT + 1)
+    _, directory = pe_directory(data)
+    offset, size = struct.unpack_from("<II", data, directory)
+    if offset == 0 or size == 0 or offset + size != len(data):
+        refuse("no certificate table at the end of the program")
+    with open(out, "wb") as f:
+        f.write(data[offset:])
+
+
+def escape():
+    for line in sys.stdin.buffer:
+        print(shown(line.rstrip(b"\n"), 400))
+
+
 def main():
-    usage = ("usage: release_check.py unpack ARCHIVE DIR | buildinfo FILE"
-             " | certificate-table EXE PEM")
+    usage = ("usage: check.py unpack ARCHIVE DIR | buildinfo FILE | signature SIGNATURE PEM"
+             " | attach EXE SIGNATURE OUT | table EXE OUT | escape")
     commands = {"unpack": (unpack, 2), "buildinfo": (buildinfo, 1),
-                "certificate-table": (certificate_table, 2)}
+                "signature": (signature, 2), "attach": (attach, 3), "table": (table, 2),
+                "escape": (escape, 0)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands \
             or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(usage)

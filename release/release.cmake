@@ -1,6 +1,6 @@
 # The release: HashDrop.exe and hashfile.exe with the read-me, BUILDINFO and their SHA-256 sums
 # in HashDrop-<version>-win64.zip, made by the `release` target of a Release tree (the
-# windows-release preset; scripts/release.sh). The same source gives the same archive, byte for
+# windows-release preset; release/release.sh). The same source gives the same archive, byte for
 # byte, whichever folder it is built in and whenever.
 if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
   # No source folder in the code (file names in messages become relative) and no symbols.
@@ -42,12 +42,12 @@ if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
 
   set(HASHDROP_RELEASE_ARCHIVE ${CMAKE_BINARY_DIR}/HashDrop-${PROJECT_VERSION}-win64.zip)
   add_custom_command(OUTPUT ${HASHDROP_RELEASE_ARCHIVE}
-    COMMAND ${at_commit_time} /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
+    COMMAND ${at_commit_time} /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pack.py
             ${HASHDROP_RELEASE_ARCHIVE}
             $<TARGET_FILE:HashDrop> $<TARGET_FILE:hashfile> ${CMAKE_BINARY_DIR}/res/readme.txt
             ${buildinfo}
     DEPENDS HashDrop hashfile ${CMAKE_BINARY_DIR}/res/readme.txt ${commit_time} ${buildinfo}
-            ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
+            ${CMAKE_CURRENT_LIST_DIR}/pack.py
     COMMENT "Packing ${HASHDROP_RELEASE_ARCHIVE}"
     VERBATIM)
   add_custom_target(release DEPENDS ${HASHDROP_RELEASE_ARCHIVE})
