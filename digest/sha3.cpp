@@ -50,28 +50,80 @@ uint64_t Load64(const unsigned char* p) {
   return v;
 }
 
-// The lane that pi moves to (X, Y), after theta's column parity `d` and rho's rotation: it comes
-// from (X + 3Y, X).
+// Lanes kept complemented between rounds, so that chi's "not b and c" mostly folds into one
+// AND or OR of the stored values: of the 25 complements that chi takes per round, 7 remain with
+// these five lanes (found by search over masks). Theta and rho carry the complements through,
+// and every flag below is a constant, so that each lane's formula is chosen at compile time.
+constexpr std::uint32_t kComplemented = 1u << 1 | 1u << 5 | 1u << 6 | 1u << 10 | 1u << 23;
+
+constexpr bool Complemented(int lane) { return (kComplemented >> lane) & 1; }
+
+// Whether column x's parity, and so theta's C[x], is held complemented.
+constexpr bool ParityComplemented(int x) {
+  bool flag = false;
+  for (int y = 0; y < 5; ++y) flag ^= Complemented(x + 5 * y);
+  return flag;
+}
+
+// Whether theta's D[x] = C[x - 1] ^ rotl(C[x + 1], 1) is held complemented.
+constexpr bool DComplemented(int x) {
+  return ParityComplemented((x + 4) % 5) ^ ParityComplemented((x + 1) % 5);
+}
+
+// The source of the lane that pi moves to (X, Y): lane (X + 3Y, X).
+constexpr int Source(int X, int Y) { return (X + 3 * Y) % 5 + 5 * X; }
+
+// Whether the lane moved to (X, Y) arrives complemented.
+constexpr bool MovedComplemented(int X, int Y) {
+  return Complemented(Source(X, Y)) ^ DComplemented((X + 3 * Y) % 5);
+}
+
+// The lane that pi moves to (X, Y), after theta's column parity `d` and rho's rotation.
 template <int X, int Y>
 inline uint64_t Moved(const uint64_t* a, const uint64_t* d) {
-  constexpr int x = (X + 3 * Y) % 5;
-  constexpr int from = x + 5 * X;
-  return std::rotl(a[from] ^ d[x], kRho[from]);
+  constexpr int from = Source(X, Y);
+  return std::rotl(a[from] ^ d[(X + 3 * Y) % 5], kRho[from]);
+}
+
+// chi at (X, Y): b0 ^ (~b1 & b2) of the moved lanes b of row Y, given and written with their
+// complements held.
+template <int X, int Y>
+inline uint64_t Chi(const uint64_t* b) {
+  constexpr bool f0 = MovedComplemented(X, Y);
+  constexpr bool f1 = MovedComplemented((X + 1) % 5, Y);
+  constexpr bool f2 = MovedComplemented((X + 2) % 5, Y);
+  constexpr bool want = Complemented(X + 5 * Y);
+  const uint64_t b0 = b[X], b1 = b[(X + 1) % 5], b2 = b[(X + 2) % 5];
+  // t is ~b1 & b2 itself, or (when t_complemented) its complement.
+  uint64_t t;
+  bool t_complemented;
+  if constexpr (f1 && !f2) {
+    t = b1 & b2;
+    t_complemented = false;
+  } else if constexpr (!f1 && f2) {
+    t = b1 | b2;
+    t_complemented = true;
+  } else if constexpr (f0 != want) {  // one complement either way: the one that fits the output
+    t = f1 ? ~b1 | b2 : b1 | ~b2;
+    t_complemented = true;
+  } else {
+    t = f1 ? b1 & ~b2 : ~b1 & b2;
+    t_complemented = false;
+  }
+  const uint64_t out = b0 ^ t;
+  return (f0 ^ t_complemented) == want ? out : ~out;
 }
 
 // chi over row Y of the moved lanes, into `e`.
 template <int Y>
 inline void ChiRow(const uint64_t* a, const uint64_t* d, uint64_t* e) {
-  const uint64_t b0 = Moved<0, Y>(a, d);
-  const uint64_t b1 = Moved<1, Y>(a, d);
-  const uint64_t b2 = Moved<2, Y>(a, d);
-  const uint64_t b3 = Moved<3, Y>(a, d);
-  const uint64_t b4 = Moved<4, Y>(a, d);
-  e[5 * Y + 0] = b0 ^ (~b1 & b2);
-  e[5 * Y + 1] = b1 ^ (~b2 & b3);
-  e[5 * Y + 2] = b2 ^ (~b3 & b4);
-  e[5 * Y + 3] = b3 ^ (~b4 & b0);
-  e[5 * Y + 4] = b4 ^ (~b0 & b1);
+  const uint64_t b[5] = {Moved<0, Y>(a, d), Moved<1, Y>(a, d), Moved<2, Y>(a, d), Moved<3, Y>(a, d),
+                         Moved<4, Y>(a, d)};
+  e[5 * Y + 0] = Chi<0, Y>(b);
+  e[5 * Y + 1] = Chi<1, Y>(b);
+  e[5 * Y + 2] = Chi<2, Y>(b);
+  e[5 * Y + 3] = Chi<3, Y>(b);
+  e[5 * Y + 4] = Chi<4, Y>(b);
 }
 
 // One round (theta, rho, pi, chi, iota) from `a` into `e`. Written out, so that every index is
@@ -99,6 +151,8 @@ void Absorb(uint64_t* lanes, const unsigned char* data, std::size_t blocks,
   // destination of the rounds.
   uint64_t a[25], e[25];
   std::memcpy(a, lanes, sizeof a);
+  for (int i = 0; i < 25; ++i)
+    if (Complemented(i)) a[i] = ~a[i];
   for (; blocks > 0; --blocks, data += 8 * rate_lanes) {
     for (std::size_t i = 0; i < rate_lanes; ++i) a[i] ^= Load64(data + 8 * i);
     for (int round = 0; round < kRounds; round += 2) {
@@ -106,6 +160,8 @@ void Absorb(uint64_t* lanes, const unsigned char* data, std::size_t blocks,
       Round(e, a, kRoundConstants[round + 1]);
     }
   }
+  for (int i = 0; i < 25; ++i)
+    if (Complemented(i)) a[i] = ~a[i];
   std::memcpy(lanes, a, sizeof a);
 }
 
