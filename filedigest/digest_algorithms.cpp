@@ -3,6 +3,8 @@
 #include "digest/blake2.h"
 #include "digest/blake3.h"
 #include "digest/md5_engine.h"
+#include "digest/ripemd160.h"
+#include "digest/sha2.h"
 #include "digest/sha3.h"
 #include "digest/xxh128.h"
 #include "filedigest/platform_hash.h"
@@ -21,6 +23,20 @@ std::unique_ptr<DigestEngine> MakeBlake2b(std::size_t bytes) {
   return std::make_unique<Blake2bEngine>(bytes);
 }
 
+template <std::size_t kBytes>
+std::unique_ptr<DigestEngine> MakeSha256(std::size_t) {
+  return std::make_unique<Sha256Engine>(kBytes);
+}
+
+template <std::size_t kBytes>
+std::unique_ptr<DigestEngine> MakeSha512(std::size_t) {
+  return std::make_unique<Sha512Engine>(kBytes);
+}
+
+std::unique_ptr<DigestEngine> MakeRipemd160(std::size_t) {
+  return std::make_unique<Ripemd160Engine>();
+}
+
 std::unique_ptr<DigestEngine> MakeBlake3(std::size_t) { return std::make_unique<Blake3Engine>(); }
 
 std::unique_ptr<DigestEngine> MakeXxh128(std::size_t) { return std::make_unique<Xxh128Engine>(); }
@@ -28,14 +44,6 @@ std::unique_ptr<DigestEngine> MakeXxh128(std::size_t) { return std::make_unique<
 std::unique_ptr<DigestEngine> MakeBlake2s(std::size_t) {
   return std::make_unique<Blake2sEngine>(32);
 }
-
-// The engines still to come are named here; until their rows have them, HashDrop names those
-// algorithms without computing them.
-constexpr std::unique_ptr<DigestEngine> (*MakeRipemd160)(std::size_t) = nullptr;
-template <std::size_t>
-constexpr std::unique_ptr<DigestEngine> (*MakeSha256)(std::size_t) = nullptr;
-template <std::size_t>
-constexpr std::unique_ptr<DigestEngine> (*MakeSha512)(std::size_t) = nullptr;
 
 template <PlatformAlgorithm kAlgorithm>
 std::unique_ptr<DigestEngine> MakePlatform(std::size_t) {

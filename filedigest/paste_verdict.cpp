@@ -242,7 +242,8 @@ PasteVerdict JudgePastedText(const std::u16string& text, const char* path, const
   }
   verdict.md5 = md5_only;
   for (const DigestChoice& choice : compared) {
-    if (!verdict.algorithms.empty()) verdict.algorithms += "/";
+    // Spaced: "SHA-512/256" holds a slash of its own.
+    if (!verdict.algorithms.empty()) verdict.algorithms += " / ";
     verdict.algorithms += ShownAlgorithmName(*choice.algorithm, choice.bytes);
   }
   verdict.different = different.size();

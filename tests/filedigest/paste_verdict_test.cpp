@@ -180,10 +180,9 @@ class PasteVerdictTest : public testing::Test {
 
 TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
   // The algorithms compared for a digest of each length that no name gives.
-  const std::string k128 = "MD5/XXH128/BLAKE2b-128";
-  const std::string k160 = "SHA-1/BLAKE2b-160/RIPEMD-160";
-  const std::string k256 = "SHA-256/SHA-512/256/SHA3-256/BLAKE2b-256/BLAKE2s-256/BLAKE3";
-  const std::string k512 = "SHA-512/SHA3-512/BLAKE2b-512";
+  const std::string k128 = "MD5 / BLAKE2b-128 / XXH128";
+  const std::string k256 = "SHA-256 / SHA-512/256 / SHA3-256 / BLAKE2b-256 / BLAKE2s-256 / BLAKE3";
+  const std::string k512 = "SHA-512 / SHA3-512 / BLAKE2b-512";
   const struct {
     const char* name;
     std::string text;
@@ -196,13 +195,13 @@ TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
       {"md5sum's line", "{MD5}  download.iso\n", R::kMatch, "MD5", true, 0},
       {"md5sum's line, another digest", "{MD5!}  download.iso\n", R::kDiffers, k128, true, 0},
       {"gpg's MD5 pairs", "{MD5:gpg}", R::kMatch, "MD5", true, 0},
-      {"two other MD5s",
-       "{MD5!}  a\n{SHA-256!}"  // an MD5-sized run glued to nothing else
-       "\n",
-       R::kMatchesNone,
-       "MD5/SHA-256/SHA-512/256/SHA3-256/BLAKE2b-128/BLAKE2b-256/BLAKE2s-256/"
-       "BLAKE3/XXH128",
+      {"an MD5 and a SHA-256, neither the file's", "{MD5!}  a\n{SHA-256!}  b\n", R::kMatchesNone,
+       "MD5 / SHA-256 / SHA-512/256 / SHA3-256 / BLAKE2b-128 / BLAKE2b-256 / BLAKE2s-256 / BLAKE3 "
+       "/ "
+       "XXH128",
        false, 2},
+      {"two other MD5s", "{MD5!}  a\n{MD5!}0  b\n0x{MD5:U!}\n{SHA-1!}", R::kMatchesNone,
+       "MD5 / SHA-1 / BLAKE2b-128 / BLAKE2b-160 / RIPEMD-160 / XXH128", false, 2},
       // Of every other algorithm, unnamed: every one of its length.
       {"sha256sum's line", "{SHA-256}  download.iso", R::kMatch, "SHA-256", false, 0},
       {"sha256sum's line, another digest", "{SHA-256!}  download.iso", R::kDiffers, k256, false, 0},
@@ -216,7 +215,7 @@ TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
       {"an unnamed BLAKE2s-256", "0x{BLAKE2s-256:U}", R::kMatch, "BLAKE2s-256", false, 0},
       {"an unnamed RIPEMD-160", "{RIPEMD-160}", R::kMatch, "RIPEMD-160", false, 0},
       {"an unnamed SHA-224, another digest", "{SHA-224!}", R::kDiffers,
-       "SHA-224/SHA-512/224/SHA3-224/BLAKE2b-224", false, 0},
+       "SHA-224 / SHA-512/224 / SHA3-224 / BLAKE2b-224", false, 0},
       // Named on the line: that algorithm alone.
       {"cksum's tagged SHA-256", "SHA256 (download.iso) = {SHA-256!}", R::kDiffers, "SHA-256",
        false, 0},

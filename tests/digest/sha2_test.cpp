@@ -1,0 +1,188 @@
+// The SHA-2 engines: the examples of FIPS 180-4 (with the empty message and a million 'a') for
+// every digest length, fed in every way, on both SHA-256 paths (the processor's SHA instructions
+// where it has them, and the portable code); natively, libcrypto on generated input.
+#include "digest/sha2.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/digest/engine_checks.h"
+#include "tests/support/hex.h"
+
+namespace {
+
+struct Algorithm {
+  const char* name;
+  const char* evp;  // libcrypto's name for it
+  std::size_t digest_bytes;
+  engine_checks::MakeEngine make;
+};
+
+template <std::size_t n>
+const engine_checks::MakeEngine kSha256 = [] { return std::make_unique<Sha256Engine>(n); };
+template <std::size_t n>
+const engine_checks::MakeEngine kSha256Portable =
+    [] { return std::make_unique<Sha256Engine>(Sha256Engine::PortableForTest(n)); };
+template <std::size_t n>
+const engine_checks::MakeEngine kSha512 = [] { return std::make_unique<Sha512Engine>(n); };
+
+const Algorithm kAlgorithms[] = {
+    {"SHA-224", "SHA224", 28, kSha256<28>},
+    {"SHA-224 portable", "SHA224", 28, kSha256Portable<28>},
+    {"SHA-256", "SHA256", 32, kSha256<32>},
+    {"SHA-256 portable", "SHA256", 32, kSha256Portable<32>},
+    {"SHA-384", "SHA384", 48, kSha512<48>},
+    {"SHA-512", "SHA512", 64, kSha512<64>},
+    {"SHA-512/224", "SHA512-224", 28, kSha512<28>},
+    {"SHA-512/256", "SHA512-256", 32, kSha512<32>},
+};
+
+const std::string k448Bits = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+const std::string k896Bits =
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopq"
+    "rs"
+    "mnopqrstnopqrstu";
+
+// The answers by algorithm (without " portable") for "", "abc", the 448-bit and the 896-bit
+// message, and a million 'a'.
+struct Answers {
+  const char* algorithm;
+  const char* hex[5];
+};
+const Answers kAnswers[] = {
+    {"SHA-224",
+     {"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f",
+      "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7",
+      "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525",
+      "c97ca9a559850ce97a04a96def6d99a9e0e0e2ab14e6b8df265fc0b3",
+      "20794655980c91d8bbb4c1ea97618a4bf03f42581948b2ee4ee7ad67"}},
+    {"SHA-256",
+     {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+      "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
+      "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1",
+      "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}},
+    {"SHA-384",
+     {"38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898"
+      "b95b",
+      "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c8"
+      "25a7",
+      "3391fdddfc8dc7393707a65b1b4709397cf8b1d162af05abfe8f450de5f36bc6b0455a8520bc4e6f5fe95b1fe3c8"
+      "452b",
+      "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa9174"
+      "6039",
+      "9d0e1809716474cb086e834e310a4a1ced149e9c00f248527972cec5704c2a5b07b8b3dc38ecc4ebae97ddd87f3d"
+      "8985"}},
+    {"SHA-512",
+     {"cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877e"
+      "ec2f63b931bd47417a81a538327af927da3e",
+      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fe"
+      "ebbd454d4423643ce80e2a9ac94fa54ca49f",
+      "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea5778"
+      "9ca031ad85c7a71dd70354ec631238ca3445",
+      "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5"
+      "433ac7d329eeb6dd26545e96e55b874be909",
+      "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577"
+      "c31beb009c5c2c49aa2e4eadb217ad8cc09b"}},
+    {"SHA-512/224",
+     {"6ed0dd02806fa89e25de060c19d3ac86cabb87d6a0ddd05c333b84f4",
+      "4634270f707b6a54daae7530460842e20e37ed265ceee9a43e8924aa",
+      "e5302d6d54bb242275d1e7622d68df6eb02dedd13f564c13dbda2174",
+      "23fec5bb94d60b23308192640b0c453335d664734fe40e7268674af9",
+      "37ab331d76f0d36de422bd0edeb22a28accd487b7a8453ae965dd287"}},
+    {"SHA-512/256",
+     {"c672b8d1ef56ed28ab87c3622c5114069bdd3ad7b8f9737498d0c01ecef0967a",
+      "53048e2681941ef99b2e29b76b4c7dabe4c2d0c634fc6d46e0e2f13107e7af23",
+      "bde8e1f9f19bb9fd3406c90ec6bc47bd36d8ada9f11880dbc8a22a7078b6a461",
+      "3928e184fb8690f840da3988121d31be65cb9d3ef83ee6146feac861e19b563a",
+      "9a59a052930187a97038cae692f30708aa6491923ef5194394dc68d56c74fb21"}},
+};
+
+const Answers& AnswersFor(const Algorithm& algorithm) {
+  const std::string name =
+      std::string(algorithm.name).substr(0, std::string(algorithm.name).find(' '));
+  for (const Answers& answers : kAnswers)
+    if (name == answers.algorithm) return answers;
+  ADD_FAILURE() << "no answers for " << algorithm.name;
+  return kAnswers[0];
+}
+
+TEST(Sha2Engines, KnownAnswersEveryFeeding) {
+  const std::string messages[4] = {"", "abc", k448Bits, k896Bits};
+  for (const Algorithm& algorithm : kAlgorithms) {
+    const Answers& answers = AnswersFor(algorithm);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ("", engine_checks::EveryFeeding(algorithm.make, messages[i], answers.hex[i],
+                                                algorithm.digest_bytes))
+          << algorithm.name << " of \"" << messages[i] << "\"";
+    }
+  }
+}
+
+// A million 'a' (too long to split at every offset): whole, and in runs that leave a partial
+// block at every call, for either block size, and in whole blocks of SHA-256.
+TEST(Sha2Engines, MillionAInRuns) {
+  const std::string message(1000000, 'a');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+  for (const Algorithm& algorithm : kAlgorithms) {
+    const char* expected = AnswersFor(algorithm).hex[4];
+    for (std::size_t run :
+         {message.size(), std::size_t{64}, std::size_t{999}, std::size_t{65537}}) {
+      auto engine = algorithm.make();
+      for (std::size_t at = 0; at < message.size(); at += run)
+        engine->Add(bytes + at, std::min(run, message.size() - at));
+      std::vector<unsigned char> digest(algorithm.digest_bytes);
+      engine->Finish(digest.data());
+      EXPECT_EQ(expected, support::Hex(digest)) << algorithm.name << " in runs of " << run;
+    }
+  }
+}
+
+#ifdef __linux__
+// Where the kernel lists the SHA instructions among the processor's flags, the plain engine runs
+// on them (so that the tests above covered both paths).
+TEST(Sha2Engines, ShaInstructionsWhereTheKernelListsThem) {
+  std::FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r");
+  ASSERT_NE(nullptr, cpuinfo);
+  bool listed = false;
+  for (char line[4096]; !listed && std::fgets(line, sizeof line, cpuinfo);) {
+    const std::string text = line;
+    listed = text.rfind("flags", 0) == 0 && text.find(" sha_ni") != std::string::npos;
+  }
+  std::fclose(cpuinfo);
+#ifdef __x86_64__
+  EXPECT_EQ(listed, Sha256Engine::UsesShaInstructions());
+#else
+  EXPECT_FALSE(Sha256Engine::UsesShaInstructions());
+#endif
+}
+#endif
+
+#ifndef _WIN32
+// The digest of `message` added at once and finished straight after. (engine_checks' feedings
+// end with an empty run, which would complete a whole block left pending.)
+std::string AddedAtOnceHex(const engine_checks::MakeEngine& make, const std::string& message,
+                           std::size_t digest_bytes) {
+  auto engine = make();
+  engine->Add(reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  std::vector<unsigned char> digest(digest_bytes);
+  engine->Finish(digest.data());
+  return support::Hex(digest);
+}
+
+TEST(Sha2Engines, AsLibcryptoOnGeneratedInput) {
+  for (std::size_t n : engine_checks::GeneratedLengths()) {
+    const std::string message = engine_checks::GeneratedBytes(n, static_cast<unsigned>(n));
+    for (const Algorithm& algorithm : kAlgorithms) {
+      EXPECT_EQ(engine_checks::EvpDigestHex(algorithm.evp, message),
+                AddedAtOnceHex(algorithm.make, message, algorithm.digest_bytes))
+          << algorithm.name << " of " << n << " generated bytes";
+    }
+  }
+}
+#endif
+
+}  // namespace
