@@ -3,7 +3,6 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,8 +18,7 @@
 #include "framework/file_list_win.h"
 #include "framework/narrow_path_win.h"
 #include "framework/narrow_text.h"
-#include "framework/placeholder.h"
-#include "framework/text_buffers.h"
+#include "shell/dialog_text.h"
 #include "shell/resource.h"
 
 namespace {
@@ -31,45 +29,6 @@ constexpr UINT kHashStartPathMessage = WM_APP;
 // Room for the part of a copied line that a box shows, in the narrow code page: at most three
 // bytes a UTF-16 unit (UTF-8), with the terminator.
 constexpr std::size_t kShownLineBytes = kShownLineUnits * 3 + 1;
-
-// Text `id` in the user's language, or `english` when the string table has no such text.
-CString DialogText(unsigned id, const char* english) {
-  CString text;
-  if (!text.LoadText(id)) text = english;
-  return text;
-}
-
-// Text `id` with its "%1" filled by `number`, or `english` filled so.
-CString DialogText(unsigned id, const char* english, std::size_t number) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%zu", number);
-  CString text;
-  if (AfxFormatString1(text, id, digits)) return text;
-  char filled[kTextBytes + sizeof digits];
-  FillPlaceholder(english, digits, filled, sizeof filled, NarrowCodePage());
-  return CString(filled);
-}
-
-// Text `id` with its "%1" filled by `value`, or `english` filled so.
-CString DialogText(unsigned id, const char* english, const char* value) {
-  CString text;
-  if (AfxFormatString1(text, id, value)) return text;
-  char filled[kTextBytes + kShownLineBytes];
-  FillPlaceholder(english, value, filled, sizeof filled, NarrowCodePage());
-  return CString(filled);
-}
-
-// Text `id` with its "%1" filled by `value` and its "%2" by `number`, or `english` filled so.
-CString DialogText(unsigned id, const char* english, const char* value, std::size_t number) {
-  CString templ;
-  if (!templ.LoadText(id)) templ = english;
-  std::string text = templ.GetString();
-  const std::size_t at = text.find("%2");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  char filled[kTextBytes + kShownLineBytes];
-  FillPlaceholder(text.c_str(), value, filled, sizeof filled, NarrowCodePage());
-  return CString(filled);
-}
 
 // The clipboard's text as the UTF-16 units that its block holds: whole units within the block,
 // up to the first NUL, whatever the block claims (a missing terminator, an odd size). False when
@@ -133,7 +92,7 @@ MESSAGE_MAP_END()
 
 CHashDlg::CHashDlg(CWnd* parent)
     : CDialog(IDD_HASH_DIALOG, parent),
-      m_strHash(DialogText(IDS_HASH_PLACEHOLDER, HASH_PLACEHOLDER_TEXT)),
+      m_strHash(DialogText(IDS_HASH_PLACEHOLDER)),
       m_hAccelTable(LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
 CHashDlg::~CHashDlg() = default;
@@ -241,16 +200,13 @@ void CHashDlg::ComparePastedDigest() {
   UINT icon = MB_ICONINFORMATION;
   switch (verdict.result) {
     case PastedDigestResult::kNothing:
-      return;
     case PastedDigestResult::kNotMd5:
-      message = DialogText(IDS_DIGEST_NOT_MD5, DIGEST_NOT_MD5_TEXT,
-                           static_cast<std::size_t>(verdict.other_digits));
-      break;
+      return;
     case PastedDigestResult::kNoFileYet:
-      message = DialogText(IDS_DIGEST_NO_FILE_YET, DIGEST_NO_FILE_YET_TEXT);
+      message = DialogText(IDS_DIGEST_NO_FILE_YET);
       break;
     case PastedDigestResult::kMatch:
-      message = DialogText(IDS_DIGEST_MATCHES, DIGEST_MATCHES_TEXT);
+      message = DialogText(IDS_DIGEST_MATCHES);
       message += "\n\n";
       message += ShownLine(text, found.digests[verdict.index]);
       break;
@@ -258,19 +214,19 @@ void CHashDlg::ComparePastedDigest() {
       // One digest under the other, both in the field's form and each at the start of its line
       // under its label, so that they are read digit by digit whatever the labels' widths (a tab
       // after labels of different widths would not align them).
-      message = DialogText(IDS_DIGEST_DIFFERS, DIGEST_DIFFERS_TEXT);
+      message = DialogText(IDS_DIGEST_DIFFERS);
       message += "\n\n";
-      message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
+      message += DialogText(IDS_DIGEST_FILE_LABEL);
       message += "\n";
       message += m_strHash;
       message += "\n";
-      message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
+      message += DialogText(IDS_DIGEST_COPIED_LABEL);
       message += "\n";
       message += FormatDigestText(found.digests[verdict.index].digest);
       icon = MB_ICONWARNING;
       break;
     case PastedDigestResult::kMatchesNone:
-      message = DialogText(IDS_DIGEST_MATCHES_NONE, DIGEST_MATCHES_NONE_TEXT, verdict.different);
+      message = DialogText(IDS_DIGEST_MATCHES_NONE, {std::to_string(verdict.different).c_str()});
       icon = MB_ICONWARNING;
       break;
   }
@@ -283,12 +239,12 @@ void CHashDlg::CheckLongerDigests(const std::u16string& text, const DigestsInTex
   UINT icon = MB_ICONINFORMATION;
   if (plan.checked.empty()) {
     // Named as an algorithm that is not checked: never computed as another and called different.
-    message = DialogText(IDS_DIGEST_NOT_CHECKED, DIGEST_NOT_CHECKED_TEXT, plan.unchecked_name);
+    message = DialogText(IDS_DIGEST_NOT_CHECKED, {plan.unchecked_name});
     AfxMessageBox(message, MB_OK | icon);
     return;
   }
   if (m_strHashedPath.IsEmpty()) {
-    message = DialogText(IDS_DIGEST_NO_FILE_YET, DIGEST_NO_FILE_YET_TEXT);
+    message = DialogText(IDS_DIGEST_NO_FILE_YET);
     AfxMessageBox(message, MB_OK | icon);
     return;
   }
@@ -299,8 +255,7 @@ void CHashDlg::CheckLongerDigests(const std::u16string& text, const DigestsInTex
   const std::string names = DigestAlgorithmNames(verdict.algorithms);
   switch (verdict.result) {
     case LongDigestResult::kMatch:
-      message =
-          DialogText(IDS_DIGEST_ALGORITHM_MATCHES, DIGEST_ALGORITHM_MATCHES_TEXT, names.c_str());
+      message = DialogText(IDS_DIGEST_ALGORITHM_MATCHES, {names.c_str()});
       message += "\n\n";
       message += ShownLine(text, found.long_digests[verdict.index]);
       break;
@@ -308,22 +263,21 @@ void CHashDlg::CheckLongerDigests(const std::u16string& text, const DigestsInTex
       // As for MD5: one under the other, each at the start of its lines, in the form that the
       // pages publish (lowercase), 64 digits a line.
       const PlatformAlgorithm algorithm = plan.checked.front().algorithm;
-      message =
-          DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, DIGEST_ALGORITHM_DIFFERS_TEXT, names.c_str());
+      message = DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, {names.c_str()});
       message += "\n\n";
-      message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
+      message += DialogText(IDS_DIGEST_FILE_LABEL);
       message += "\n";
       message += DigestLines(digests[static_cast<unsigned>(algorithm)]).c_str();
       message += "\n";
-      message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
+      message += DialogText(IDS_DIGEST_COPIED_LABEL);
       message += "\n";
       message += DigestLines(found.long_digests[verdict.index].bytes).c_str();
       icon = MB_ICONWARNING;
       break;
     }
     case LongDigestResult::kMatchesNone:
-      message = DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE, DIGEST_ALGORITHM_MATCHES_NONE_TEXT,
-                           names.c_str(), verdict.different);
+      message = DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE,
+                           {names.c_str(), std::to_string(verdict.different).c_str()});
       icon = MB_ICONWARNING;
       break;
   }
