@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The program's texts in every language, read from their one source: the language files in
-res/lang/ (each a dialog template and a string table), with the English framework texts from
-framework/texts.inc. Writes the review table docs/translations.md, or checks that it is current:
+res/lang/ (each a dialog template and a string table), with the English texts from their one
+source each: the framework's from framework/texts.inc, the dialog's from shell/dialog_texts.inc. Writes the review table docs/translations.md, or checks that it is current:
 
     res/translations.py            rewrites docs/translations.md
     res/translations.py --check    fails when docs/translations.md differs from what it would write
@@ -39,15 +39,18 @@ TEXTS = [
     ("IDS_DIGEST_COPIED_LABEL", "the line above the copied digest, under the file's"),
     ("IDS_DIGEST_MATCHES_NONE", "box: none of several pasted digests matches; %1: how many"),
     ("IDS_DIGEST_NO_FILE_YET", "box: a digest pasted before any file was hashed"),
-    ("IDS_DIGEST_NOT_MD5", "box: a pasted digest of another kind; %1: its hexadecimal digits"),
     ("IDS_DIGEST_ALGORITHM_MATCHES",
-     "box: a pasted SHA digest matches the file's; %1: the algorithm (SHA-256)"),
+     "box: a pasted digest matches the file's; %1: the algorithm (BLAKE2b-256, SHA-512/256), "
+     "or those of its length (SHA-512/SHA3-512/BLAKE2b-512)"),
     ("IDS_DIGEST_ALGORITHM_DIFFERS",
-     "box: the one pasted SHA digest differs; %1: the algorithm (SHA-256)"),
+     "box: the one pasted digest differs; %1: the algorithms computed (RIPEMD-160, "
+     "SHA-512/SHA3-512/BLAKE2b-512)"),
     ("IDS_DIGEST_ALGORITHM_MATCHES_NONE",
-     "box: none of several pasted SHA digests matches; %1: the algorithm, %2: how many (2 or more)"),
+     "box: none of several pasted digests matches; %1: the algorithms computed (XXH128, "
+     "SHA-256/SHA3-256), %2: how many (2 or more)"),
     ("IDS_DIGEST_NOT_CHECKED",
-     "box: a pasted digest that its line names as another algorithm; %1: that one (SHA3-256)"),
+     "box: a pasted digest that its line names as an algorithm HashDrop does not compute; "
+     "%1: that one (GOST, SM3, Whirlpool, CRC-32, xxHash, BLAKE2sp)"),
 ]
 
 
@@ -89,6 +92,16 @@ def framework_texts():
     return texts
 
 
+def dialog_texts():
+    """The dialog's English texts by the name of their id (IDS_DIGEST_MATCHES: "The file's ...")."""
+    texts = {}
+    with open(os.path.join(REPO, "shell", "dialog_texts.inc"), encoding="utf-8") as f:
+        for match in re.finditer(r'^DIALOG_TEXT\((\w+),\s*("(?:[^"\\]|\\.)*")\)$', f.read(),
+                                 re.M):
+            texts[match.group(1)] = json.loads(match.group(2))
+    return texts
+
+
 class Language:
     """One language file: its names, the Windows languages it is tagged with, the locales that the
     tests run it under, the label and every string-table text by id (the label as
@@ -113,6 +126,8 @@ class Language:
                 self.texts[text_id(match.group(1))] = text
         if '#include "framework/strings.rc"' in source:
             self.texts.update(framework_texts())
+        if '#include "shell/dialog_texts.inc"' in source:
+            self.texts.update({SYMBOLS[name]: text for name, text in dialog_texts().items()})
 
     def text(self, name):
         if name == "IDS_HASH_LABEL":
@@ -142,11 +157,14 @@ def table():
         "# HashDrop's texts in every language",
         "",
         "Made by `res/translations.py` from `res/lang/*.rc` (and, for English, "
-        "`framework/texts.inc`): edit those, then run the script. A test fails while this page "
+        "`framework/texts.inc` and `shell/dialog_texts.inc`): edit those, then run the script. A test fails while this page "
         "and the files differ.",
         "",
         "`%1` stands for the file's full path, or for the text that replaces it when a file error "
-        "has no name; in the boxes of a pasted digest, for a number. The dialog's caption (MD5) "
+        "has no name; in the boxes of a pasted digest, for a number, or for an algorithm's name or "
+        "a list of them such as \"SHA-1/SHA-512\", \"SHA-512/256\", \"BLAKE2b-256\", "
+        "\"xxHash\", \"CRC-32\": each sentence reads well with any of them. The dialog's "
+        "caption (MD5) "
         "and the digest (0x and 32 hexadecimal digits) are the same in every language; "
         "hashfile.exe speaks English only.",
         "",

@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -20,8 +19,7 @@
 #include "framework/file_list_win.h"
 #include "framework/narrow_path_win.h"
 #include "framework/narrow_text.h"
-#include "framework/placeholder.h"
-#include "framework/text_buffers.h"
+#include "shell/dialog_text.h"
 #include "shell/resource.h"
 
 namespace {
@@ -32,45 +30,6 @@ constexpr UINT kHashStartPathMessage = WM_APP;
 // Room for the part of a copied line that a box shows, in the narrow code page: at most three
 // bytes a UTF-16 unit (UTF-8), with the terminator.
 constexpr std::size_t kShownLineBytes = kShownLineUnits * 3 + 1;
-
-// Text `id` in the user's language, or `english` when the string table has no such text.
-CString DialogText(unsigned id, const char* english) {
-  CString text;
-  if (!text.LoadText(id)) text = english;
-  return text;
-}
-
-// Text `id` with its "%1" filled by `number`, or `english` filled so.
-CString DialogText(unsigned id, const char* english, std::size_t number) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%zu", number);
-  CString text;
-  if (AfxFormatString1(text, id, digits)) return text;
-  char filled[kTextBytes + sizeof digits];
-  FillPlaceholder(english, digits, filled, sizeof filled, NarrowCodePage());
-  return CString(filled);
-}
-
-// Text `id` with its "%1" filled by `value`, or `english` filled so.
-CString DialogText(unsigned id, const char* english, const char* value) {
-  CString text;
-  if (AfxFormatString1(text, id, value)) return text;
-  char filled[kTextBytes + kShownLineBytes];
-  FillPlaceholder(english, value, filled, sizeof filled, NarrowCodePage());
-  return CString(filled);
-}
-
-// Text `id` with its "%1" filled by `value` and its "%2" by `number`, or `english` filled so.
-CString DialogText(unsigned id, const char* english, const char* value, std::size_t number) {
-  CString templ;
-  if (!templ.LoadText(id)) templ = english;
-  std::string text = templ.GetString();
-  const std::size_t at = text.find("%2");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  char filled[kTextBytes + kShownLineBytes];
-  FillPlaceholder(text.c_str(), value, filled, sizeof filled, NarrowCodePage());
-  return CString(filled);
-}
 
 // The clipboard's text as the UTF-16 units that its block holds: whole units within the block,
 // up to the first NUL, whatever the block claims (a missing terminator, an odd size). False when
@@ -131,7 +90,7 @@ MESSAGE_MAP_END()
 
 CHashDlg::CHashDlg(CWnd* parent)
     : CDialog(IDD_HASH_DIALOG, parent),
-      m_strHash(DialogText(IDS_HASH_PLACEHOLDER, HASH_PLACEHOLDER_TEXT)),
+      m_strHash(DialogText(IDS_HASH_PLACEHOLDER)),
       m_hAccelTable(LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
 CHashDlg::~CHashDlg() = default;
@@ -234,15 +193,15 @@ void CHashDlg::ComparePastedDigest() {
       return;
     case PasteResult::kNotChecked:
       // Named as an algorithm that is not computed: never computed as another and called different.
-      message = DialogText(IDS_DIGEST_NOT_CHECKED, DIGEST_NOT_CHECKED_TEXT, verdict.unchecked_name);
+      message = DialogText(IDS_DIGEST_NOT_CHECKED, {verdict.unchecked_name});
       break;
     case PasteResult::kNoFileYet:
-      message = DialogText(IDS_DIGEST_NO_FILE_YET, DIGEST_NO_FILE_YET_TEXT);
+      message = DialogText(IDS_DIGEST_NO_FILE_YET);
       break;
     case PasteResult::kMatch:
-      message = verdict.md5 ? DialogText(IDS_DIGEST_MATCHES, DIGEST_MATCHES_TEXT)
-                            : DialogText(IDS_DIGEST_ALGORITHM_MATCHES,
-                                         DIGEST_ALGORITHM_MATCHES_TEXT, verdict.algorithms.c_str());
+      message = verdict.md5
+                    ? DialogText(IDS_DIGEST_MATCHES)
+                    : DialogText(IDS_DIGEST_ALGORITHM_MATCHES, {verdict.algorithms.c_str()});
       message += "\n\n";
       message += ShownLine(text, verdict.found.digests[verdict.index]);
       break;
@@ -253,13 +212,13 @@ void CHashDlg::ComparePastedDigest() {
       // them (lowercase), 64 digits a line.
       icon = MB_ICONWARNING;
       if (verdict.md5) {
-        message = DialogText(IDS_DIGEST_DIFFERS, DIGEST_DIFFERS_TEXT);
+        message = DialogText(IDS_DIGEST_DIFFERS);
         message += "\n\n";
-        message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
+        message += DialogText(IDS_DIGEST_FILE_LABEL);
         message += "\n";
         message += m_strHash;
         message += "\n";
-        message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
+        message += DialogText(IDS_DIGEST_COPIED_LABEL);
         message += "\n";
         Digest copied = {};
         std::copy_n(verdict.found.digests[verdict.index].bytes.begin(), copied.size(),
@@ -267,10 +226,9 @@ void CHashDlg::ComparePastedDigest() {
         message += FormatDigestText(copied);
         break;
       }
-      message = DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, DIGEST_ALGORITHM_DIFFERS_TEXT,
-                           verdict.algorithms.c_str());
+      message = DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, {verdict.algorithms.c_str()});
       message += "\n\n";
-      message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
+      message += DialogText(IDS_DIGEST_FILE_LABEL);
       // Of several algorithms, each digest under its name.
       for (const auto& [name, bytes] : verdict.file_digests) {
         message += "\n";
@@ -281,16 +239,16 @@ void CHashDlg::ComparePastedDigest() {
         message += DigestLines(bytes).c_str();
       }
       message += "\n";
-      message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
+      message += DialogText(IDS_DIGEST_COPIED_LABEL);
       message += "\n";
       message += DigestLines(verdict.found.digests[verdict.index].bytes).c_str();
       break;
     case PasteResult::kMatchesNone:
       message =
           verdict.md5
-              ? DialogText(IDS_DIGEST_MATCHES_NONE, DIGEST_MATCHES_NONE_TEXT, verdict.different)
-              : DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE, DIGEST_ALGORITHM_MATCHES_NONE_TEXT,
-                           verdict.algorithms.c_str(), verdict.different);
+              ? DialogText(IDS_DIGEST_MATCHES_NONE, {std::to_string(verdict.different).c_str()})
+              : DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE,
+                           {verdict.algorithms.c_str(), std::to_string(verdict.different).c_str()});
       icon = MB_ICONWARNING;
       break;
   }

@@ -4,8 +4,9 @@ Pieces: the Wine session of the build tree (tests/wine/session.sh), the probe (p
 command server in the same prefix that reads windows and boxes), and the XDND drop source
 (xdnd.py). Every wait has a deadline; nothing sleeps a fixed time to let the program catch up.
 
-The program's caption, its field's id and the field's first text come from shell/resource.h, the
-one place that names them (RESOURCE below).
+The program's caption and its field's id come from shell/resource.h, the one place that names
+them (RESOURCE below); the dialog's English texts from shell/dialog_texts.inc, their one source
+(TEXTS below).
 
 The tests and bench scripts find their inputs in the environment:
   HASHDROP_EXE, HASHDROP_PROBE    the program and the probe
@@ -31,12 +32,14 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 SESSION = os.path.join(REPO, "tests", "wine", "session.sh")
 
 sys.path.insert(0, os.path.join(REPO, "res"))
-from translations import defines  # noqa: E402
+from translations import defines, dialog_texts  # noqa: E402
 
-# The caption, the field id and the first field text, from the one place that names them.
+# The caption and the field id, from the one place that names them; the dialog's English texts by
+# their ids' names, from their one source.
 RESOURCE = defines(os.path.join(REPO, "shell", "resource.h"))
+TEXTS = dialog_texts()
 CAPTION = RESOURCE["HASH_DIALOG_CAPTION"]
-PLACEHOLDER = RESOURCE["HASH_PLACEHOLDER_TEXT"]
+PLACEHOLDER = TEXTS["IDS_HASH_PLACEHOLDER"]
 
 
 # Keys whose effect shows in the field's selection: pressed after the keys under test, they show

@@ -10,14 +10,14 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PLACEHOLDER, RESOURCE, Timeout, md5sum, poll  # noqa: E402
+from harness import PLACEHOLDER, TEXTS, Timeout, md5sum, poll  # noqa: E402
 from test_drops import not_found  # noqa: E402
 from test_paste import (CTRL_V, SHIFT_INSERT, UNCHANGED, X_SOURCE_TIMEOUT,  # noqa: E402
                         PasteTestCase)
 
-MATCHES = RESOURCE["DIGEST_MATCHES_TEXT"]
-DIFFERS = RESOURCE["DIGEST_DIFFERS_TEXT"]
-NO_FILE_YET = RESOURCE["DIGEST_NO_FILE_YET_TEXT"]
+MATCHES = TEXTS["IDS_DIGEST_MATCHES"]
+DIFFERS = TEXTS["IDS_DIGEST_DIFFERS"]
+NO_FILE_YET = TEXTS["IDS_DIGEST_NO_FILE_YET"]
 INFORMATION, WARNING = "information", "exclamation"
 
 # md5sum's digests of the contents below, and a SHA-256 (no MD5).
@@ -38,16 +38,12 @@ def matches(line):
 
 
 def differs(field, copied):
-    return "%s\n\n%s\n%s\n%s\n%s" % (DIFFERS, RESOURCE["DIGEST_FILE_LABEL_TEXT"], field,
-                                     RESOURCE["DIGEST_COPIED_LABEL_TEXT"], copied)
+    return "%s\n\n%s\n%s\n%s\n%s" % (DIFFERS, TEXTS["IDS_DIGEST_FILE_LABEL"], field,
+                                     TEXTS["IDS_DIGEST_COPIED_LABEL"], copied)
 
 
 def matches_none(count):
-    return RESOURCE["DIGEST_MATCHES_NONE_TEXT"].replace("%1", str(count))
-
-
-def not_md5(digits):
-    return RESOURCE["DIGEST_NOT_MD5_TEXT"].replace("%1", str(digits))
+    return TEXTS["IDS_DIGEST_MATCHES_NONE"].replace("%1", str(count))
 
 
 def peer_digest(tool, path):
@@ -75,23 +71,23 @@ def colon_lines(pairs):
 
 
 def algorithm_matches(name, line):
-    return "%s\n\n%s" % (RESOURCE["DIGEST_ALGORITHM_MATCHES_TEXT"].replace("%1", name), line)
+    return "%s\n\n%s" % (TEXTS["IDS_DIGEST_ALGORITHM_MATCHES"].replace("%1", name), line)
 
 
 def algorithm_differs(name, file_hex, copied_hex):
     return "%s\n\n%s\n%s\n%s\n%s" % (
-        RESOURCE["DIGEST_ALGORITHM_DIFFERS_TEXT"].replace("%1", name),
-        RESOURCE["DIGEST_FILE_LABEL_TEXT"], digest_lines(file_hex),
-        RESOURCE["DIGEST_COPIED_LABEL_TEXT"], digest_lines(copied_hex))
+        TEXTS["IDS_DIGEST_ALGORITHM_DIFFERS"].replace("%1", name),
+        TEXTS["IDS_DIGEST_FILE_LABEL"], digest_lines(file_hex),
+        TEXTS["IDS_DIGEST_COPIED_LABEL"], digest_lines(copied_hex))
 
 
 def algorithm_matches_none(name, count):
-    return RESOURCE["DIGEST_ALGORITHM_MATCHES_NONE_TEXT"].replace("%1", name).replace(
+    return TEXTS["IDS_DIGEST_ALGORITHM_MATCHES_NONE"].replace("%1", name).replace(
         "%2", str(count))
 
 
 def not_checked(name):
-    return RESOURCE["DIGEST_NOT_CHECKED_TEXT"].replace("%1", name)
+    return TEXTS["IDS_DIGEST_NOT_CHECKED"].replace("%1", name)
 
 
 def spaced(lower_hex, separator=" "):
@@ -144,7 +140,6 @@ class CompareTable(CompareTestCase):
             ("a digest before any file", "MD5: %s  abc.txt\n" % ABC_MD5, [NO_FILE_YET],
              INFORMATION, CTRL_V),
             ("a SHA-256 before any file", EMPTY_SHA256, [NO_FILE_YET], INFORMATION, SHIFT_INSERT),
-            ("a SHA-224 before any file", EMPTY_SHA224, [not_md5(56)], INFORMATION, CTRL_V),
             ("text without a digest before any file", "no digest here", [], None, CTRL_V),
         ]
         many = "".join("%032x  file%05d.bin\n" % (n * 7919, n) for n in range(1, 500))
@@ -170,7 +165,6 @@ class CompareTable(CompareTestCase):
             ("a SHA-256 and a SHA-1, neither the file's",
              "SHA256: %s\nSHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709" % EMPTY_SHA256,
              [algorithm_matches_none("SHA-1/SHA-256", 2)], WARNING, SHIFT_INSERT),
-            ("a SHA-224", EMPTY_SHA224, [not_md5(56)], INFORMATION, CTRL_V),
             ("a SHA-224 named", "SHA-224: " + EMPTY_SHA224, [not_checked("SHA-224")], INFORMATION,
              CTRL_V),
             ("the first half of a SHA-256 glued to letters",

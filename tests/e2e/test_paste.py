@@ -12,7 +12,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (PLACEHOLDER, RESOURCE, ProgramTestCase, md5sum, poll,  # noqa: E402
+from harness import (PLACEHOLDER, TEXTS, ProgramTestCase, md5sum, poll,  # noqa: E402
                      unix_to_wine)
 from test_drops import Files, bad_path, denied, not_found  # noqa: E402
 
@@ -180,7 +180,7 @@ class PasteTable(PasteTestCase):
                          % copied["formats"])
         # The digest is text, not a file: pasted back, it is compared with the field's, which
         # stays.
-        matches = "%s\n\n%s" % (RESOURCE["DIGEST_MATCHES_TEXT"], digest)
+        matches = "%s\n\n%s" % (TEXTS["IDS_DIGEST_MATCHES"], digest)
         self.assertEqual(digest, self.paste(program, "the digest pasted back", CTRL_V, UNCHANGED,
                                             [matches], digest, "information"))
 

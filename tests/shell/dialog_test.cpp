@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/dialog.h"
+#include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
@@ -83,7 +84,7 @@ TEST(HashDialog, EscapeAndCloseEndWithCancelWithoutCopying) {
       }
     });
     EXPECT_EQ(IDCANCEL, result) << (use_escape ? "Escape" : "SC_CLOSE");
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
+    EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), std::string(dlg.m_strHash));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "framework/app.h"
 #include "framework/cstring.h"
+#include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
@@ -73,7 +74,7 @@ TEST(DropHandler, AMissingFileIsReportedAndTheFieldKeepsItsText) {
     EXPECT_EQ(missing + " was not found.", boxes[0].text);
     EXPECT_TRUE(boxes[0].stop_icon);
     EXPECT_EQ(hwnd, boxes[0].owner);
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), FieldText(hwnd));
     EXPECT_FALSE(scratch::Exists(missing)) << "the drop created the file";
   });
 }
@@ -84,7 +85,7 @@ TEST(DropHandler, ADropWithoutAPathChangesNothingAndShowsNothing) {
     BoxWatcher watcher(TestAppName());
     SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({})), 0);
     EXPECT_TRUE(watcher.Stop().empty());
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), FieldText(hwnd));
   });
 }
 
@@ -123,7 +124,7 @@ TEST(DropHandler, ADropWhoseListFailsItsChecksChangesNothingAndShowsNothing) {
       BoxWatcher watcher(TestAppName());
       SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeRawDrop(c.bytes)), 0);
       EXPECT_TRUE(watcher.Stop().empty());
-      EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+      EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), FieldText(hwnd));
     }
     // The same path, terminated, is hashed: the list was refused for its form alone.
     SendMessageA(hwnd, WM_DROPFILES,
@@ -148,7 +149,7 @@ TEST(DropHandler, SeamOutOfMemoryWhileTheTextIsBuiltIsReportedSystemModal) {
     EXPECT_EQ("Out of memory.", boxes[0].text);
     EXPECT_TRUE(boxes[0].exclamation_icon);
     EXPECT_TRUE(boxes[0].topmost);
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
+    EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), FieldText(hwnd));
+    EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), std::string(dlg.m_strHash));
   });
 }

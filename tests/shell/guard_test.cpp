@@ -10,6 +10,7 @@
 #include "framework/exceptions.h"
 #include "framework/path_limits.h"
 #include "framework/wnd.h"
+#include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
@@ -114,7 +115,7 @@ TEST(MessageGuard, GivesEachKindOfMessageItsResultAndReport) {
       }
       // The dialog runs on after every report.
       EXPECT_TRUE(IsWindow(hwnd));
-      EXPECT_EQ(HASH_PLACEHOLDER_TEXT, std::string(dlg.m_strHash));
+      EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), std::string(dlg.m_strHash));
       dlg.EndDialog(IDCANCEL);
     });
   }

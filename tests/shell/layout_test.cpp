@@ -227,7 +227,7 @@ TEST(Layout, EveryTextIsWholeInEveryLanguage) {
   }
 }
 
-// The widest comparison boxes of the longer digests, in every language: the SHA-512 digests one
+// The widest comparison boxes of the longer digests, in every language: the 128-digit digests one
 // under the other (64 of the widest digit a line), and the match with a copied line of the most
 // units shown, its SHA-512 broken as the dialog breaks it. (The other boxes are sentences, which
 // a box wraps between words.) Each shown as a real message box, which takes about 2.5 s under
@@ -241,6 +241,9 @@ TEST(Layout, TheLongerDigestsBoxesAreWholeInEveryLanguage) {
   std::string line = "..." + digits + "\n" + digits + "  ";
   while (line.size() < 4 + 200) line += "image ";
   line = line.substr(0, 4 + 200) + "...";
+  // The longest names of the computed algorithms that a box gives, those of an unnamed 128-digit
+  // digest: one word, without a space to wrap at.
+  static const char kLongestNames[] = "SHA-512/SHA3-512/BLAKE2b-512";
   const int screen_width = GetSystemMetrics(SM_CXSCREEN);
   const int screen_height = GetSystemMetrics(SM_CYSCREEN);
   for (LANGID language : DialogLanguages(module)) {
@@ -248,10 +251,10 @@ TEST(Layout, TheLongerDigestsBoxesAreWholeInEveryLanguage) {
     SCOPED_TRACE(where);
     auto text = [&](UINT id) { return StringIn(module, language, id); };
     const std::string boxes[] = {
-        Filled(text(IDS_DIGEST_ALGORITHM_DIFFERS), "SHA-512") + "\n\n" +
+        Filled(text(IDS_DIGEST_ALGORITHM_DIFFERS), kLongestNames) + "\n\n" +
             text(IDS_DIGEST_FILE_LABEL) + "\n" + lines + "\n" + text(IDS_DIGEST_COPIED_LABEL) +
             "\n" + lines,
-        Filled(text(IDS_DIGEST_ALGORITHM_MATCHES), "SHA-512") + "\n\n" + line,
+        Filled(text(IDS_DIGEST_ALGORITHM_MATCHES), kLongestNames) + "\n\n" + line,
     };
     for (const std::string& box : boxes) {
       SCOPED_TRACE(box);

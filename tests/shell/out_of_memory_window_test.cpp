@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
 #include "tests/shell/box_watcher.h"
@@ -51,7 +52,7 @@ TEST(DropWithoutMemory, SeamAFileErrorWithoutMemoryIsReportedAsOutOfMemory) {
     }
     failed = support::FailedNews() - before;
     boxes = watcher.Stop();
-    EXPECT_EQ(HASH_PLACEHOLDER_TEXT, FieldText(hwnd));
+    EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), FieldText(hwnd));
     EXPECT_TRUE(IsWindow(hwnd));
     dlg.EndDialog(IDCANCEL);
   });
@@ -130,7 +131,7 @@ TEST(ExchangeWithoutMemory, SeamOutOfMemoryInAnExchangeIsReportedSystemModal) {
     support::ScopedCStringAllocator no_memory([](std::size_t) -> void* { return nullptr; });
     return dlg.UpdateData(FALSE);
   });
-  EXPECT_EQ(HASH_PLACEHOLDER_TEXT, outcome.field);
+  EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), outcome.field);
   EXPECT_FALSE(outcome.exchanged);
   ASSERT_EQ(1u, outcome.boxes.size());
   EXPECT_EQ("Out of memory.", outcome.boxes[0].text);
@@ -146,7 +147,7 @@ TEST(ExchangeWithoutMemory, SeamAFailedPlainNewInAnExchangeIsTheOneMemoryError) 
   });
   EXPECT_LT(0, outcome.failed_news) << "the exchange made no plain new";
   EXPECT_FALSE(outcome.escaped) << "expected the exchange to report the error, got it thrown";
-  EXPECT_EQ(HASH_PLACEHOLDER_TEXT, outcome.field);
+  EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), outcome.field);
   EXPECT_FALSE(outcome.exchanged);
   ASSERT_EQ(1u, outcome.boxes.size());
   EXPECT_EQ("Out of memory.", outcome.boxes[0].text);

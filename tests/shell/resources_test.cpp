@@ -14,6 +14,7 @@
 #include "framework/text_buffers.h"
 #include "framework/text_ids.h"
 #include "framework/texts.h"
+#include "shell/dialog_texts.h"
 #include "shell/resource.h"
 #include "tests/shell/language_resources.h"
 #include "tests/support/utf16.h"
@@ -360,22 +361,12 @@ TEST(Version, NumbersAndStrings) {
 
 namespace {
 
-// The English texts: the framework's, the field's first text and the pasted digest's boxes.
+// The English texts: the framework's and the dialog's (the field's first text, the pasted
+// digest's boxes).
 std::map<unsigned, std::string> EnglishTexts() {
   std::map<unsigned, std::string> texts;
   for (const FrameworkText& t : kFrameworkTexts) texts[t.id] = t.text;
-  texts[IDS_HASH_PLACEHOLDER] = HASH_PLACEHOLDER_TEXT;
-  texts[IDS_DIGEST_MATCHES] = DIGEST_MATCHES_TEXT;
-  texts[IDS_DIGEST_DIFFERS] = DIGEST_DIFFERS_TEXT;
-  texts[IDS_DIGEST_FILE_LABEL] = DIGEST_FILE_LABEL_TEXT;
-  texts[IDS_DIGEST_COPIED_LABEL] = DIGEST_COPIED_LABEL_TEXT;
-  texts[IDS_DIGEST_MATCHES_NONE] = DIGEST_MATCHES_NONE_TEXT;
-  texts[IDS_DIGEST_NO_FILE_YET] = DIGEST_NO_FILE_YET_TEXT;
-  texts[IDS_DIGEST_NOT_MD5] = DIGEST_NOT_MD5_TEXT;
-  texts[IDS_DIGEST_ALGORITHM_MATCHES] = DIGEST_ALGORITHM_MATCHES_TEXT;
-  texts[IDS_DIGEST_ALGORITHM_DIFFERS] = DIGEST_ALGORITHM_DIFFERS_TEXT;
-  texts[IDS_DIGEST_ALGORITHM_MATCHES_NONE] = DIGEST_ALGORITHM_MATCHES_NONE_TEXT;
-  texts[IDS_DIGEST_NOT_CHECKED] = DIGEST_NOT_CHECKED_TEXT;
+  for (const DialogEnglishText& t : kDialogTexts) texts[t.id] = t.text;
   return texts;
 }
 
