@@ -47,9 +47,41 @@ def matches_none(count):
 
 
 def peer_digest(tool, path):
-    """The digest that sha1sum, sha256sum, ... gives the file."""
-    return subprocess.run([tool, path], check=True, capture_output=True,
+    """The digest that sha1sum, sha256sum, ... (a command, or its argument list) gives the
+    file."""
+    argv = tool if isinstance(tool, list) else [tool]
+    return subprocess.run(argv + [path], check=True, capture_output=True,
                           timeout=60).stdout.decode().split()[0]
+
+
+# Each algorithm's reference program.
+REFERENCES = {
+    "SHA-1": ["sha1sum"], "SHA-224": ["sha224sum"], "SHA-256": ["sha256sum"],
+    "SHA-384": ["sha384sum"], "SHA-512": ["sha512sum"],
+    "SHA-512/224": ["openssl", "dgst", "-r", "-sha512-224"],
+    "SHA-512/256": ["openssl", "dgst", "-r", "-sha512-256"],
+    "SHA3-224": ["openssl", "dgst", "-r", "-sha3-224"],
+    "SHA3-256": ["openssl", "dgst", "-r", "-sha3-256"],
+    "SHA3-384": ["openssl", "dgst", "-r", "-sha3-384"],
+    "SHA3-512": ["openssl", "dgst", "-r", "-sha3-512"],
+    "BLAKE2b-160": ["b2sum", "-l", "160"], "BLAKE2b-224": ["b2sum", "-l", "224"],
+    "BLAKE2b-256": ["b2sum", "-l", "256"], "BLAKE2b-384": ["b2sum", "-l", "384"],
+    "BLAKE2b-512": ["b2sum"], "BLAKE2s-256": ["openssl", "dgst", "-r", "-blake2s256"],
+    "BLAKE3": ["b3sum", "--no-names"], "RIPEMD-160": ["openssl", "dgst", "-r", "-ripemd160"],
+}
+# What a digest of each length is compared with when no name gives its algorithm.
+UNNAMED = {
+    40: ["SHA-1", "BLAKE2b-160", "RIPEMD-160"],
+    56: ["SHA-224", "SHA-512/224", "SHA3-224", "BLAKE2b-224"],
+    64: ["SHA-256", "SHA-512/256", "SHA3-256", "BLAKE2b-256", "BLAKE2s-256", "BLAKE3"],
+    96: ["SHA-384", "SHA3-384", "BLAKE2b-384"],
+    128: ["SHA-512", "SHA3-512", "BLAKE2b-512"],
+}
+
+
+def names(algorithms):
+    """Algorithms as a box names them: " / " between them."""
+    return " / ".join(algorithms)
 
 
 def digest_lines(lower_hex):
@@ -78,6 +110,17 @@ def algorithm_differs(name, file_hex, copied_hex):
     return "%s\n\n%s\n%s\n%s\n%s" % (
         TEXTS["IDS_DIGEST_ALGORITHM_DIFFERS"].replace("%1", name),
         TEXTS["IDS_DIGEST_FILE_LABEL"], digest_lines(file_hex),
+        TEXTS["IDS_DIGEST_COPIED_LABEL"], digest_lines(copied_hex))
+
+
+def algorithms_differ(path, algorithms, copied_hex):
+    """The box of a digest that none of several algorithms gives the file: the file's digest by
+    each under its name."""
+    file_lines = "\n".join("%s:\n%s" % (name, digest_lines(peer_digest(REFERENCES[name], path)))
+                           for name in algorithms)
+    return "%s\n\n%s\n%s\n%s\n%s" % (
+        TEXTS["IDS_DIGEST_ALGORITHM_DIFFERS"].replace("%1", names(algorithms)),
+        TEXTS["IDS_DIGEST_FILE_LABEL"], file_lines,
         TEXTS["IDS_DIGEST_COPIED_LABEL"], digest_lines(copied_hex))
 
 
@@ -164,9 +207,12 @@ class CompareTable(CompareTestCase):
              % (A_MD5, EMPTY_MD5, A_MD5), [matches_none(2)], WARNING, CTRL_V),
             ("a SHA-256 and a SHA-1, neither the file's",
              "SHA256: %s\nSHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709" % EMPTY_SHA256,
-             [algorithm_matches_none("SHA-1/SHA-256", 2)], WARNING, SHIFT_INSERT),
-            ("a SHA-224 named", "SHA-224: " + EMPTY_SHA224, [not_checked("SHA-224")], INFORMATION,
+             [algorithm_matches_none("SHA-1 / SHA-256", 2)], WARNING, SHIFT_INSERT),
+            ("a SHA-224 named", "SHA-224: " + EMPTY_SHA224,
+             [algorithm_differs("SHA-224", peer_digest("sha224sum", abc), EMPTY_SHA224)], WARNING,
              CTRL_V),
+            ("a digest named as GOST", "GOST: " + EMPTY_SHA256, [not_checked("GOST")],
+             INFORMATION, CTRL_V),
             ("the first half of a SHA-256 glued to letters",
              "abc" + EMPTY_SHA256[:32] + " " + ABC_MD5 + "g", [], None, CTRL_V),
             ("text without a digest", "Checksums are on the download page.", [], None, CTRL_V),
@@ -184,8 +230,8 @@ class CompareTable(CompareTestCase):
 
 
 class CompareLongerDigests(CompareTestCase):
-    """SHA-1 to SHA-512 digests of a real file, as its peers print them: the file is read again
-    by the platform's digests on each paste."""
+    """Digests of a real file by every algorithm, as their peers print them: the file is read
+    again on each paste, by every algorithm that the text's digests may be."""
 
     ALGORITHMS = [("SHA-1", "sha1sum"), ("SHA-256", "sha256sum"), ("SHA-384", "sha384sum"),
                   ("SHA-512", "sha512sum")]
@@ -200,6 +246,7 @@ class CompareLongerDigests(CompareTestCase):
         field = program.drop_and_settle(image).field
         self.assertEqual(md5sum(image), field)
         for name, tool in self.ALGORITHMS:
+            tag = name.replace("-", "")
             mine, theirs, third_digest = (peer_digest(tool, p) for p in (image, other, third))
             cases = [
                 ("%s: the list line" % name, "%s  other.iso\n%s *image 1.iso\n" % (theirs, mine),
@@ -207,10 +254,13 @@ class CompareLongerDigests(CompareTestCase):
                 ("%s: named, upper case" % name, "%s: 0x%s" % (name, mine.upper()),
                  [algorithm_matches(name, broken("%s: 0x%s" % (name, mine.upper()),
                                                  "0x" + mine.upper()))], INFORMATION),
-                ("%s: another file's" % name, "%s  other.iso" % theirs,
+                ("%s: another file's, named" % name, "%s (other.iso) = %s" % (tag, theirs),
                  [algorithm_differs(name, mine, theirs)], WARNING),
+                ("%s: another file's" % name, "%s  other.iso" % theirs,
+                 [algorithms_differ(image, UNNAMED[len(mine)], theirs)], WARNING),
                 ("%s: two other files'" % name, "%s  other.iso\n%s  third.iso\n%s  x\n"
-                 % (theirs, third_digest, theirs), [algorithm_matches_none(name, 2)], WARNING),
+                 % (theirs, third_digest, theirs),
+                 [algorithm_matches_none(names(UNNAMED[len(mine)]), 2)], WARNING),
             ]
             for case, text, texts, icon in cases:
                 with self.subTest(case=case):
@@ -218,13 +268,26 @@ class CompareLongerDigests(CompareTestCase):
         sha256 = peer_digest("sha256sum", image)
         sha512 = peer_digest("sha512sum", image)
         others = [
-            # The file's own SHA-256, but its line calls it another algorithm's: never compared.
-            ("a SHA-256 named as SHA3-256", "SHA3-256: " + sha256, [not_checked("SHA3-256")],
-             INFORMATION),
+            # The file's own SHA-256, but its line calls it another algorithm's: compared with
+            # that one alone.
+            ("a SHA-256 named as SHA3-256", "SHA3-256: " + sha256,
+             [algorithm_differs("SHA3-256", peer_digest(REFERENCES["SHA3-256"], image), sha256)],
+             WARNING),
             ("a SHA-512 named as BLAKE2b", "%s  image 1.iso (BLAKE2b)" % sha512,
-             [not_checked("BLAKE2b")], INFORMATION),
-            ("the MD5 first: a SHA-256 beside it is not read", "%s\n%s" % (sha256, ABC_MD5),
-             [differs(field, shown(ABC_MD5))], WARNING),
+             [algorithm_differs("BLAKE2b-512", peer_digest(["b2sum"], image), sha512)], WARNING),
+            ("another MD5 beside the file's SHA-256", "%s\n%s" % (sha256, ABC_MD5),
+             [algorithm_matches("SHA-256", sha256)], INFORMATION),
+            ("b2sum's line", "%s  image 1.iso" % peer_digest(["b2sum"], image),
+             [algorithm_matches("BLAKE2b-512", broken("%s  image 1.iso" % peer_digest(
+                 ["b2sum"], image), peer_digest(["b2sum"], image)))], INFORMATION),
+            ("b3sum's line", "%s  image 1.iso" % peer_digest(REFERENCES["BLAKE3"], image),
+             [algorithm_matches("BLAKE3", "%s  image 1.iso" % peer_digest(REFERENCES["BLAKE3"],
+                                                                          image))], INFORMATION),
+            ("PowerShell's Format-List",
+             "\r\nAlgorithm : RIPEMD160\r\nHash      : %s\r\nPath      : Z:\\image 1.iso\r\n"
+             % peer_digest(REFERENCES["RIPEMD-160"], image).upper(),
+             [algorithm_matches("RIPEMD-160", "Hash      : %s" % peer_digest(
+                 REFERENCES["RIPEMD-160"], image).upper())], INFORMATION),
             ("spaced pairs", spaced(sha256), [algorithm_matches("SHA-256", spaced(sha256))],
              INFORMATION),
             ("colon pairs after a date", "2024-01-05 " + spaced(sha256, ":"),
