@@ -1,6 +1,7 @@
 // The file read again with SHA-256 (ComputeFileDigests, natively over OpenSSL) against sha256sum
 // on the same cached 1 GiB file, in one run: each by turns, several reads sizes for ours, and
-// the ratio of the best rates at the end (1.0 is sha256sum's speed).
+// the ratio of the best rates at the end (1.0 is sha256sum's speed). Also the worst re-read: an
+// unnamed 64-digit digest, every 256-bit algorithm at once in one read of the file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +23,17 @@ namespace {
 constexpr long long kFileBytes = 1LL << 30;
 std::string g_path;
 
+std::vector<DigestChoice> Sha256() { return {{FindCksumAlgorithm("sha256"), 32}}; }
+
+// Every algorithm that computes a 256-bit digest.
+std::vector<DigestChoice> Every256Bit() {
+  std::vector<DigestChoice> choices;
+  for (const DigestAlgorithm& algorithm : DigestAlgorithms()) {
+    if (algorithm.make != nullptr && HasLength(algorithm, 32)) choices.push_back({&algorithm, 32});
+  }
+  return choices;
+}
+
 // A 1 GiB file of varied bytes in the temporary folder, read once so that it is cached.
 bool MakeFile() {
   const char* folder = std::getenv("TMPDIR");
@@ -39,18 +51,27 @@ bool MakeFile() {
     }
   }
   close(fd);
-  ComputeFileDigests(g_path.c_str(), AlgorithmBit(PlatformAlgorithm::kSha256));
+  ComputeFileDigests(g_path.c_str(), Sha256());
   return true;
 }
 
 void ours(benchmark::State& state) {
   const unsigned chunk = static_cast<unsigned>(state.range(0)) * 1024;
   for (auto _ : state) {
-    FileDigests digests =
-        ComputeFileDigests(g_path.c_str(), AlgorithmBit(PlatformAlgorithm::kSha256), chunk);
+    auto digests = ComputeFileDigests(g_path.c_str(), Sha256(), chunk);
     benchmark::DoNotOptimize(digests);
   }
   state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+void every_256_bit(benchmark::State& state) {
+  const std::vector<DigestChoice> choices = Every256Bit();
+  for (auto _ : state) {
+    auto digests = ComputeFileDigests(g_path.c_str(), choices);
+    benchmark::DoNotOptimize(digests);
+  }
+  state.SetBytesProcessed(state.iterations() * kFileBytes);
+  state.SetLabel(std::to_string(choices.size()) + " algorithms");
 }
 
 // The whole sha256sum process, its output thrown away.
@@ -81,6 +102,7 @@ BENCHMARK(ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(every_256_bit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -103,5 +125,8 @@ int main(int argc, char** argv) {
     std::printf("ratio %4d KiB reads: %.3f  (ours %.0f MB/s, sha256sum %.0f MB/s)\n", kib,
                 peer > 0 ? rate / peer : 0, rate / 1e6, peer / 1e6);
   }
+  const double every = reporter.best("every_256_bit/real_time");
+  std::printf("every 256-bit algorithm in one read: %.2fx sha256sum's time (%.0f MB/s)\n",
+              every > 0 ? peer / every : 0, every / 1e6);
   return 0;
 }

@@ -1,8 +1,9 @@
-// The rules of a digest in text, applied in one pass over the text.
+// The rules of a digest in text: the digests found in one pass, then their lines in another.
 #include "filedigest/digest_text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -21,13 +22,6 @@ bool IsLetterOrDigit(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// LF, CR (CR LF ends one line and an empty one), vertical tab, form feed, next line and the
-// Unicode line and paragraph separators.
-bool IsLineBreak(char16_t c) {
-  return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
-         c == u'\u2029';
-}
-
 // What is trimmed from the ends of a line shown: spaces, tabs, no-break and ideographic spaces,
 // the byte order mark.
 bool IsBlank(char16_t c) {
@@ -38,38 +32,65 @@ bool IsBlank(char16_t c) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-constexpr std::size_t kMd5Digits = 32;
-constexpr std::size_t kMd5Pairs = 16;
-// The digits of the other digests that people copy: SHA-1, SHA-224, SHA-256, SHA-384, SHA-512.
-constexpr std::size_t kOtherDigits[] = {40, 56, 64, 96, 128};
-
-bool IsOtherDigestLength(std::size_t digits) {
-  return std::find(std::begin(kOtherDigits), std::end(kOtherDigits), digits) !=
-         std::end(kOtherDigits);
+// The units of a path or a URL around a digest: a digest among them is part of it.
+bool IsPathUnit(char16_t c) {
+  return IsLetterOrDigit(c) || c == u'_' || c == u'.' || c == u'-' || c == u'~' || c == u'%' ||
+         c == u'+' || c == u'=' || c == u'?' || c == u'&' || c == u'#' || c == u'/' || c == u'\\';
 }
 
-// One pass over the text: runs of letters and digits, groups of separated pairs, lines.
+int Base64Value(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return c - u'A';
+  if (c >= u'a' && c <= u'z') return c - u'a' + 26;
+  if (c >= u'0' && c <= u'9') return c - u'0' + 52;
+  if (c == u'+') return 62;
+  if (c == u'/') return 63;
+  return -1;
+}
+
+// The integrity strings' names and the bytes of their digests.
+struct Base64Name {
+  std::u16string_view written;
+  std::size_t bytes;
+};
+constexpr Base64Name kBase64Names[] = {{u"sha256", 32}, {u"sha384", 48}, {u"sha512", 64}};
+
+bool SameInAnyCase(const char16_t* text, std::u16string_view lower) {
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool IsDigestLength(std::size_t digits) {
+  return digits % 2 == 0 && digits >= 2 * kFewestDigestBytes && digits <= 2 * kMostDigestBytes;
+}
+
+// Pass one: the digests, in the text's order.
 class Scanner {
  public:
   Scanner(const char16_t* text, std::size_t length) : m_text(text), m_length(length) {}
 
-  DigestsInText Scan() {
+  std::vector<DigestInText> Scan() {
     std::size_t at = 0;
     while (at < m_length) {
-      if (IsLetterOrDigit(m_text[at])) {
-        const std::size_t start = at;
-        std::size_t not_hex = 0, first_not_hex = 0;
-        for (; at < m_length && IsLetterOrDigit(m_text[at]); ++at) {
-          if (HexValue(m_text[at]) < 0 && not_hex++ == 0) first_not_hex = at;
-        }
-        Run(start, at, not_hex, first_not_hex);
+      if (!IsLetterOrDigit(m_text[at])) {
+        ++at;
         continue;
       }
-      if (IsLineBreak(m_text[at])) EndLine(at);
-      ++at;
+      const std::size_t start = at;
+      std::size_t not_hex = 0, first_not_hex = 0;
+      for (; at < m_length && IsLetterOrDigit(m_text[at]); ++at) {
+        if (HexValue(m_text[at]) < 0 && not_hex++ == 0) first_not_hex = at;
+      }
+      if (std::size_t end = Base64(start, at); end != 0) {
+        at = end;
+        continue;
+      }
+      Run(start, at, not_hex, first_not_hex);
     }
-    EndLine(m_length);
-    if (m_found.digests.empty()) m_found.other_digits = static_cast<int>(m_other);
+    CloseGroup();
     return std::move(m_found);
   }
 
@@ -78,8 +99,8 @@ class Scanner {
   // hexadecimal digit, the first at `first_not_hex`.
   void Run(std::size_t start, std::size_t end, std::size_t not_hex, std::size_t first_not_hex) {
     const std::size_t length = end - start;
-    if (length == 2 && not_hex == 0) {
-      Pair(start);
+    if (not_hex == 0 && (length == 2 || length == 4 || length == 8)) {
+      GroupWord(start, length);
       return;
     }
     CloseGroup();
@@ -90,138 +111,215 @@ class Scanner {
     } else if (not_hex > 0) {
       return;
     }
-    Digits(digits_start, end - digits_start, 2, start, end);
+    if (!IsDigestLength(end - digits_start) || InPath(start, end)) return;
+    Digits(digits_start, end - digits_start, 2, digits_start, end);
   }
 
-  // Two hexadecimal digits alone: a group's first pair, or its next when one space or one
-  // colon separates it from the group's last, as every pair of the group is separated.
-  void Pair(std::size_t start) {
-    if (m_pairs > 0 && start == m_groupEnd + 1) {
-      const char16_t separator = m_text[m_groupEnd];
-      if (separator == u' ' || separator == u':') {
-        if (m_separator == 0) m_separator = separator;
-        if (separator == m_separator) {
-          ++m_pairs;
-          m_groupEnd = start + 2;
-          return;
+  // Whether the run [start, end) is part of a path or a URL: "/" or "\" in the word around it.
+  bool InPath(std::size_t start, std::size_t end) const {
+    for (std::size_t i = start; i > 0 && IsPathUnit(m_text[i - 1]); --i) {
+      if (m_text[i - 1] == u'/' || m_text[i - 1] == u'\\') return true;
+    }
+    for (std::size_t i = end; i < m_length && IsPathUnit(m_text[i]); ++i) {
+      if (m_text[i] == u'/' || m_text[i] == u'\\') return true;
+    }
+    return false;
+  }
+
+  // An integrity string: the run [start, end) is "sha256", "sha384" or "sha512" as a word of
+  // its own, then "-" and the digest's base64 with its padding. Returns where it ends, or 0.
+  std::size_t Base64(std::size_t start, std::size_t end) {
+    if (end >= m_length || m_text[end] != u'-') return 0;
+    if (start > 0 && IsPathUnit(m_text[start - 1])) return 0;
+    for (const Base64Name& name : kBase64Names) {
+      if (end - start != name.written.size() || !SameInAnyCase(m_text + start, name.written)) {
+        continue;
+      }
+      const std::size_t chars = (name.bytes + 2) / 3 * 4;
+      const std::size_t first = end + 1;
+      std::size_t last = first;
+      while (last < m_length && last - first < chars && Base64Value(m_text[last]) >= 0) ++last;
+      const std::size_t padding = (3 - name.bytes % 3) % 3;
+      std::size_t padded = last;
+      while (padded < m_length && m_text[padded] == u'=' && padded - last < padding) ++padded;
+      if (last - first != chars - padding || padded - last != padding) return 0;
+      if (padded < m_length && (Base64Value(m_text[padded]) >= 0 || m_text[padded] == u'=')) {
+        return 0;
+      }
+      DigestInText found = {};
+      unsigned bits = 0, count = 0;
+      for (std::size_t i = first; i < last; ++i) {
+        bits = (bits << 6) | static_cast<unsigned>(Base64Value(m_text[i]));
+        count += 6;
+        if (count >= 8) {
+          count -= 8;
+          if (found.bytes.size() < name.bytes) {
+            found.bytes.push_back(static_cast<unsigned char>(bits >> count));
+          }
         }
-        // Another separator: the last pair ends the group before and begins this one, so that
-        // neither loses it ("05 d4:1d:..." after a date, "10:15 d4 1d ..." is 17 spaced pairs).
-        const std::size_t last = m_groupEnd - 2;
-        CloseGroup();
-        m_groupStart = last;
-        m_groupEnd = start + 2;
-        m_pairs = 2;
-        m_separator = separator;
+      }
+      if (found.bytes.size() != name.bytes) return 0;
+      CloseGroup();
+      found.base64 = true;
+      found.named_by = start;
+      found.digits_start = first;
+      found.digits_end = padded;
+      m_found.push_back(std::move(found));
+      return padded;
+    }
+    return 0;
+  }
+
+  // A word of 2, 4 or 8 hexadecimal digits alone: a group's first, or its next when what
+  // separates it from the group's last is the group's separator.
+  void GroupWord(std::size_t start, std::size_t digits) {
+    if (m_words > 0 && digits == m_wordDigits) {
+      const std::u16string_view gap(m_text + m_groupEnd, start - m_groupEnd);
+      if (digits == 2) {
+        PairWord(start, gap);
+        return;
+      }
+      // Groups of 4 or 8 (gpg --print-md): one or two spaces, or a line end and the blanks
+      // that indent the next line.
+      if (IsSpaces(gap) || IsWrap(gap)) {
+        ++m_words;
+        m_groupEnd = start + digits;
         return;
       }
     }
+    OpenGroup(start, digits);
+  }
+
+  // Pairs: one space, or one colon, as every pair of the group is separated; two spaces once,
+  // after the eighth pair (gpg's MD5).
+  void PairWord(std::size_t start, std::u16string_view gap) {
+    if (gap.size() == 1 && (gap[0] == u' ' || gap[0] == u':')) {
+      const char16_t separator = gap[0];
+      if (m_separator == 0) m_separator = separator;
+      if (separator == m_separator) {
+        ++m_words;
+        m_groupEnd = start + 2;
+        return;
+      }
+      // Another separator: the last pair ends the group before and begins this one, so that
+      // neither loses it ("05 d4:1d:..." after a date, "10:15 d4 1d ..." is 17 spaced pairs).
+      const std::size_t last = m_groupEnd - 2;
+      CloseGroup();
+      m_groupStart = last;
+      m_groupEnd = start + 2;
+      m_words = 2;
+      m_wordDigits = 2;
+      m_separator = separator;
+      return;
+    }
+    if (gap == u"  " && m_words == 8 && m_separator != u':' && !m_wide) {
+      m_separator = u' ';
+      m_wide = true;
+      ++m_words;
+      m_groupEnd = start + 2;
+      return;
+    }
+    OpenGroup(start, 2);
+  }
+
+  static bool IsSpaces(std::u16string_view gap) { return gap == u" " || gap == u"  "; }
+
+  static bool IsWrap(std::u16string_view gap) {
+    std::size_t i = 0;
+    if (i < gap.size() && gap[i] == u'\r') ++i;
+    if (i < gap.size() && gap[i] == u'\n') ++i;
+    if (i == 0) return false;
+    const std::size_t blanks = i;
+    while (i < gap.size() && (gap[i] == u' ' || gap[i] == u'\t')) ++i;
+    return i == gap.size() && i > blanks;
+  }
+
+  void OpenGroup(std::size_t start, std::size_t digits) {
     CloseGroup();
     m_groupStart = start;
-    m_groupEnd = start + 2;
-    m_pairs = 1;
+    m_groupEnd = start + digits;
+    m_words = 1;
+    m_wordDigits = digits;
     m_separator = 0;
+    m_wide = false;
   }
 
   void CloseGroup() {
-    if (m_pairs > 1) Digits(m_groupStart, m_pairs * 2, 3, m_groupStart, m_groupEnd);
-    m_pairs = 0;
+    const std::size_t digits = m_words * m_wordDigits;
+    if (m_words > 1 && IsDigestLength(digits)) {
+      DigestInText found = {};
+      found.digits_start = m_groupStart;
+      found.digits_end = m_groupEnd;
+      // The digits in their order, whatever separates them.
+      int high = -1;
+      for (std::size_t at = m_groupStart; at < m_groupEnd; ++at) {
+        const int value = HexValue(m_text[at]);
+        if (value < 0) continue;
+        if (high < 0) {
+          high = value;
+        } else {
+          found.bytes.push_back(static_cast<unsigned char>(high * 16 + value));
+          high = -1;
+        }
+      }
+      m_found.push_back(std::move(found));
+    }
+    m_words = 0;
   }
 
-  // `count` hexadecimal digits whose pairs begin every `stride` units from `first`, written at
-  // [start, end) of the text.
+  // `count` hexadecimal digits from `first`, written at [start, end) of the text.
   void Digits(std::size_t first, std::size_t count, std::size_t stride, std::size_t start,
               std::size_t end) {
-    if (count != kMd5Digits) {
-      if (!IsOtherDigestLength(count)) return;
-      m_other = std::max(m_other, count);
-      LongDigestInText found = {};
-      found.bytes.resize(count / 2);
-      for (std::size_t pair = 0; pair < count / 2; ++pair)
-        found.bytes[pair] = Byte(first, pair, stride);
-      found.digits_start = start;
-      found.digits_end = end;
-      m_found.long_digests.push_back(std::move(found));
-      m_inLine.push_back({{start, end}, true});
-      return;
-    }
     DigestInText found = {};
-    for (std::size_t pair = 0; pair < kMd5Pairs; ++pair)
-      found.digest[pair] = Byte(first, pair, stride);
-    m_found.digests.push_back(found);
-    m_inLine.push_back({{start, end}, false});
-  }
-
-  unsigned char Byte(std::size_t first, std::size_t pair, std::size_t stride) const {
-    const char16_t* digits = m_text + first + pair * stride;
-    return static_cast<unsigned char>(HexValue(digits[0]) * 16 + HexValue(digits[1]));
-  }
-
-  // The line that began at m_lineStart ends at `end`: its digests get the part of it to show.
-  void EndLine(std::size_t end) {
-    CloseGroup();
-    std::size_t start = m_lineStart;
-    m_lineStart = end + 1;
-    if (m_inLine.empty()) return;
-    while (start < end && IsBlank(m_text[start])) ++start;
-    while (end > start && IsBlank(m_text[end - 1])) --end;
-    std::size_t md5 = m_found.digests.size(), other = m_found.long_digests.size();
-    for (const InLine& in_line : m_inLine) (in_line.is_long ? other : md5) -= 1;
-    for (const InLine& in_line : m_inLine) {
-      if (in_line.is_long) {
-        LongDigestInText& found = m_found.long_digests[other++];
-        found.whole_line_start = start;
-        found.whole_line_end = end;
-        ShowPart(in_line.digest, start, end, &found);
-      } else {
-        ShowPart(in_line.digest, start, end, &m_found.digests[md5++]);
-      }
+    found.bytes.resize(count / 2);
+    for (std::size_t pair = 0; pair < count / 2; ++pair) {
+      const char16_t* digits = m_text + first + pair * stride;
+      found.bytes[pair] =
+          static_cast<unsigned char>(HexValue(digits[0]) * 16 + HexValue(digits[1]));
     }
-    m_inLine.clear();
+    found.digits_start = start;
+    found.digits_end = end;
+    m_found.push_back(std::move(found));
   }
-
-  struct Span {
-    std::size_t start;
-    std::size_t end;
-  };
-
-  // The part of the line [start, end) to show beside the digest written at `digest`.
-  template <typename Found>
-  void ShowPart(Span digest, std::size_t start, std::size_t end, Found* found) const {
-    std::size_t from = start, to = end;
-    if (end - start > kShownLineUnits) {
-      // As much of the line before the digest as after it, within the line.
-      const std::size_t around = (kShownLineUnits - (digest.end - digest.start)) / 2;
-      from = std::min(digest.start - std::min(around, digest.start - start), end - kShownLineUnits);
-      to = from + kShownLineUnits;
-      if (from > start && IsLowSurrogate(m_text[from])) ++from;
-      if (to < end && IsHighSurrogate(m_text[to - 1])) --to;
-    }
-    found->line_start = from;
-    found->line_length = to - from;
-    found->cut_before = from > start;
-    found->cut_after = to < end;
-  }
-
-  struct InLine {
-    Span digest;
-    bool is_long;  // of long_digests, else of digests
-  };
 
   const char16_t* m_text;
   std::size_t m_length;
-  DigestsInText m_found;
-  std::size_t m_other = 0;
-  std::size_t m_lineStart = 0;
-  std::vector<InLine> m_inLine;  // where the digests of the current line are written
-  // The group of separated pairs under way.
-  std::size_t m_pairs = 0;
+  std::vector<DigestInText> m_found;
+  // The group of separated words under way.
+  std::size_t m_words = 0;
+  std::size_t m_wordDigits = 0;
   std::size_t m_groupStart = 0;
   std::size_t m_groupEnd = 0;
   char16_t m_separator = 0;
+  bool m_wide = false;  // its pairs had gpg's two spaces
 };
 
+// The part of the line [start, end) to show beside the digest written at [digits, digits_end).
+void ShowPart(const char16_t* text, std::size_t digits, std::size_t digits_end, std::size_t start,
+              std::size_t end, DigestInText* found) {
+  std::size_t from = start, to = end;
+  digits_end = std::min(digits_end, end);
+  if (end - start > kShownLineUnits) {
+    // As much of the line before the digest as after it, within the line.
+    const std::size_t written = std::min(digits_end - digits, kShownLineUnits);
+    const std::size_t around = (kShownLineUnits - written) / 2;
+    from = std::min(digits - std::min(around, digits - start), end - kShownLineUnits);
+    to = from + kShownLineUnits;
+    if (from > start && IsLowSurrogate(text[from])) ++from;
+    if (to < end && IsHighSurrogate(text[to - 1])) --to;
+  }
+  found->line_start = from;
+  found->line_length = to - from;
+  found->cut_before = from > start;
+  found->cut_after = to < end;
+}
+
 }  // namespace
+
+bool IsLineBreak(char16_t c) {
+  return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
+         c == u'\u2029';
+}
 
 bool ParseDigestText(const char* text, Digest* digest) {
   if (std::strlen(text) != 2 + 2 * digest->size() || text[0] != '0' || text[1] != 'x') {
@@ -241,37 +339,22 @@ bool ParseDigestText(const char* text, Digest* digest) {
 
 DigestsInText FindDigestsInText(const char16_t* text, std::size_t length) {
   length = static_cast<std::size_t>(std::find(text, text + length, u'\0') - text);
-  return Scanner(text, length).Scan();
-}
-
-PastedDigestVerdict ComparePastedDigests(const Digest* field, const DigestsInText& found) {
-  PastedDigestVerdict verdict = {PastedDigestResult::kNothing, 0, 0, 0};
-  const std::vector<DigestInText>& digests = found.digests;
-  if (digests.empty()) {
-    if (found.other_digits > 0) {
-      verdict.result = PastedDigestResult::kNotMd5;
-      verdict.other_digits = found.other_digits;
-    }
-    return verdict;
-  }
-  if (field == nullptr) {
-    verdict.result = PastedDigestResult::kNoFileYet;
-    return verdict;
-  }
-  for (std::size_t i = 0; i < digests.size(); ++i) {
-    if (digests[i].digest == *field) {
-      verdict.result = PastedDigestResult::kMatch;
-      verdict.index = i;
-      return verdict;
+  DigestsInText found{Scanner(text, length).Scan()};
+  // Pass two: each digest's line, where its digits begin.
+  std::size_t line_start = 0;
+  auto digest = found.digests.begin();
+  for (std::size_t at = 0; at <= length && digest != found.digests.end(); ++at) {
+    if (at < length && !IsLineBreak(text[at])) continue;
+    std::size_t start = line_start, end = at;
+    line_start = at + 1;
+    while (start < end && IsBlank(text[start])) ++start;
+    while (end > start && IsBlank(text[end - 1])) --end;
+    for (; digest != found.digests.end() && digest->digits_start < at; ++digest) {
+      digest->whole_line_start = start;
+      digest->whole_line_end = end;
+      ShowPart(text, digest->base64 ? digest->named_by : digest->digits_start, digest->digits_end,
+               start, end, &*digest);
     }
   }
-  std::vector<Digest> different;
-  different.reserve(digests.size());
-  for (const DigestInText& d : digests) different.push_back(d.digest);
-  std::sort(different.begin(), different.end());
-  verdict.different =
-      static_cast<std::size_t>(std::unique(different.begin(), different.end()) - different.begin());
-  verdict.result =
-      verdict.different == 1 ? PastedDigestResult::kDiffers : PastedDigestResult::kMatchesNone;
-  return verdict;
+  return found;
 }

@@ -3,10 +3,17 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "digest/digest_engine.h"
-#include "filedigest/file_digests.h"
+
+// The algorithms that every platform provides.
+enum class PlatformAlgorithm { kSha1, kSha256, kSha384, kSha512 };
+
+// The bytes of its digest.
+constexpr std::size_t PlatformDigestBytes(PlatformAlgorithm algorithm) {
+  constexpr std::size_t kBytes[] = {20, 32, 48, 64};
+  return kBytes[static_cast<unsigned>(algorithm)];
+}
 
 class PlatformHash final : public DigestEngine {
  public:
@@ -19,9 +26,7 @@ class PlatformHash final : public DigestEngine {
   // Adds `count` bytes. Raises CNotSupportedException when the platform fails.
   void Add(const unsigned char* bytes, std::size_t count) override;
 
-  // The digest of every byte added (DigestAlgorithmBytes bytes); once only.
-  std::vector<unsigned char> Finish();
-  // The same, written to `digest`.
+  // Writes the digest of every byte added (PlatformDigestBytes bytes); once only.
   void Finish(unsigned char* digest) override;
 
  private:

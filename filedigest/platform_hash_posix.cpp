@@ -43,18 +43,12 @@ void PlatformHash::Add(const unsigned char* bytes, std::size_t count) {
   }
 }
 
-std::vector<unsigned char> PlatformHash::Finish() {
-  std::vector<unsigned char> digest(EVP_MAX_MD_SIZE);
+void PlatformHash::Finish(unsigned char* digest) {
+  unsigned char bytes[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_state), digest.data(), &length) != 1) {
+  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_state), bytes, &length) != 1) {
     AfxThrowNotSupportedException();
   }
-  if (length != DigestAlgorithmBytes(m_algorithm)) AfxThrowNotSupportedException();
-  digest.resize(length);
-  return digest;
-}
-
-void PlatformHash::Finish(unsigned char* digest) {
-  const std::vector<unsigned char> bytes = Finish();
-  std::copy(bytes.begin(), bytes.end(), digest);
+  if (length != PlatformDigestBytes(m_algorithm)) AfxThrowNotSupportedException();
+  std::copy(bytes, bytes + length, digest);
 }

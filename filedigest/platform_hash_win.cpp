@@ -3,8 +3,6 @@
 // After windows.h, which it needs.
 #include <bcrypt.h>
 
-#include <algorithm>
-
 #include "filedigest/platform_hash.h"
 #include "framework/exceptions.h"
 
@@ -112,15 +110,7 @@ void PlatformHash::Add(const unsigned char* bytes, std::size_t count) {
   }
 }
 
-std::vector<unsigned char> PlatformHash::Finish() {
-  std::vector<unsigned char> digest(DigestAlgorithmBytes(m_algorithm));
-  if (Failed(TheCng().finish_hash(m_state, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
-    AfxThrowNotSupportedException();
-  }
-  return digest;
-}
-
 void PlatformHash::Finish(unsigned char* digest) {
-  const std::vector<unsigned char> bytes = Finish();
-  std::copy(bytes.begin(), bytes.end(), digest);
+  const ULONG bytes = static_cast<ULONG>(PlatformDigestBytes(m_algorithm));
+  if (Failed(TheCng().finish_hash(m_state, digest, bytes, 0))) AfxThrowNotSupportedException();
 }

@@ -3,16 +3,17 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "filedigest/digest_choice.h"
 #include "filedigest/digest_text.h"
 #include "filedigest/file_digest.h"
 #include "filedigest/file_digests.h"
+#include "filedigest/paste_verdict.h"
 #include "framework/app.h"
 #include "framework/clipboard_win.h"
 #include "framework/code_page_win.h"
@@ -98,24 +99,21 @@ CString ShownLine(const std::wstring& wide, bool cut_before, bool cut_after) {
   return line;
 }
 
+// A digest's line, its digits (after any "0x") broken after every kDigitsALine where they run
+// unbroken, so that a box of a SHA-512 stays within the screen.
 CString ShownLine(const std::u16string& text, const DigestInText& found) {
-  return ShownLine(std::wstring(text.begin() + found.line_start,
-                                text.begin() + found.line_start + found.line_length),
-                   found.cut_before, found.cut_after);
-}
-
-// A longer digest's line, its digits (after any "0x") broken after every kDigitsALine where they
-// run unbroken.
-CString ShownLine(const std::u16string& text, const LongDigestInText& found) {
   std::wstring wide(text.begin() + found.line_start,
                     text.begin() + found.line_start + found.line_length);
   std::size_t start = found.digits_start - found.line_start;
-  const std::size_t end = found.digits_end - found.line_start;
-  if (wide[start] == L'0' && (wide[start + 1] == L'x' || wide[start + 1] == L'X')) start += 2;
-  // Colon pairs: 32 pairs a line, the colon ending it. Spaced pairs wrap by themselves.
-  const std::size_t stride =
-      end - start == found.bytes.size() * 2 ? kDigitsALine : kDigitsALine / 2 * 3;
-  if (wide.find(L' ', start) >= end) {
+  const std::size_t end = std::min(found.digits_end - found.line_start, wide.size());
+  if (start + 1 < end && wide[start] == L'0' &&
+      (wide[start + 1] == L'x' || wide[start + 1] == L'X')) {
+    start += 2;
+  }
+  // Colon pairs: 32 pairs a line, the colon ending it. Spaced groups wrap by themselves.
+  const bool colons = wide.find(L':', start) < end;
+  const std::size_t stride = colons ? kDigitsALine / 2 * 3 : kDigitsALine;
+  if (start < end && wide.find(L' ', start) >= end) {
     for (std::size_t at = start + (end - start - 1) / stride * stride; at > start; at -= stride) {
       wide.insert(at, 1, L'\n');
     }
@@ -222,108 +220,77 @@ void CHashDlg::ComparePastedDigest() {
   // The text is copied and the clipboard closed again before anything is shown.
   std::u16string text;
   if (!PastedText(m_hWnd, &text)) return;
-  const DigestsInText found = FindDigestsInText(text.data(), text.size());
-  // An MD5 digest in the text is compared as it always was; without one, a longer digest that
-  // HashDrop checks, or names one that it does not, is checked against the file read again.
-  if (found.digests.empty()) {
-    const DigestCheckPlan plan = PlanDigestCheck(text.data(), found);
-    if (!plan.checked.empty() || plan.unchecked_name != nullptr) {
-      CheckLongerDigests(text, found, plan);
-      return;
-    }
-  }
   // The field holds a digest only once a file has been hashed: any other text (the first one, in
-  // whatever language) reads as none.
+  // whatever language) reads as none. A file read again that fails leaves as a drop's error does,
+  // for the message guard to report; the field stays as it is.
   Digest field = {};
-  const bool hashed = ParseDigestText(m_strHash, &field);
-  const PastedDigestVerdict verdict = ComparePastedDigests(hashed ? &field : nullptr, found);
+  const bool hashed = ParseDigestText(m_strHash, &field) && !m_strHashedPath.IsEmpty();
+  const PasteVerdict verdict = JudgePastedText(text, hashed ? m_strHashedPath.GetString() : nullptr,
+                                               hashed ? &field : nullptr);
   CString message;
   UINT icon = MB_ICONINFORMATION;
   switch (verdict.result) {
-    case PastedDigestResult::kNothing:
+    case PasteResult::kNothing:
       return;
-    case PastedDigestResult::kNotMd5:
-      message = DialogText(IDS_DIGEST_NOT_MD5, DIGEST_NOT_MD5_TEXT,
-                           static_cast<std::size_t>(verdict.other_digits));
+    case PasteResult::kNotChecked:
+      // Named as an algorithm that is not computed: never computed as another and called different.
+      message = DialogText(IDS_DIGEST_NOT_CHECKED, DIGEST_NOT_CHECKED_TEXT, verdict.unchecked_name);
       break;
-    case PastedDigestResult::kNoFileYet:
+    case PasteResult::kNoFileYet:
       message = DialogText(IDS_DIGEST_NO_FILE_YET, DIGEST_NO_FILE_YET_TEXT);
       break;
-    case PastedDigestResult::kMatch:
-      message = DialogText(IDS_DIGEST_MATCHES, DIGEST_MATCHES_TEXT);
+    case PasteResult::kMatch:
+      message = verdict.md5 ? DialogText(IDS_DIGEST_MATCHES, DIGEST_MATCHES_TEXT)
+                            : DialogText(IDS_DIGEST_ALGORITHM_MATCHES,
+                                         DIGEST_ALGORITHM_MATCHES_TEXT, verdict.algorithms.c_str());
       message += "\n\n";
-      message += ShownLine(text, found.digests[verdict.index]);
+      message += ShownLine(text, verdict.found.digests[verdict.index]);
       break;
-    case PastedDigestResult::kDiffers:
-      // One digest under the other, both in the field's form and each at the start of its line
-      // under its label, so that they are read digit by digit whatever the labels' widths (a tab
-      // after labels of different widths would not align them).
-      message = DialogText(IDS_DIGEST_DIFFERS, DIGEST_DIFFERS_TEXT);
+    case PasteResult::kDiffers:
+      // One digest under the other, each at the start of its line under its label, so that they
+      // are read digit by digit whatever the labels' widths (a tab after labels of different
+      // widths would not align them): MD5 in the field's form, the others as the pages publish
+      // them (lowercase), 64 digits a line.
+      icon = MB_ICONWARNING;
+      if (verdict.md5) {
+        message = DialogText(IDS_DIGEST_DIFFERS, DIGEST_DIFFERS_TEXT);
+        message += "\n\n";
+        message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
+        message += "\n";
+        message += m_strHash;
+        message += "\n";
+        message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
+        message += "\n";
+        Digest copied = {};
+        std::copy_n(verdict.found.digests[verdict.index].bytes.begin(), copied.size(),
+                    copied.begin());
+        message += FormatDigestText(copied);
+        break;
+      }
+      message = DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, DIGEST_ALGORITHM_DIFFERS_TEXT,
+                           verdict.algorithms.c_str());
       message += "\n\n";
       message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
-      message += "\n";
-      message += m_strHash;
+      // Of several algorithms, each digest under its name.
+      for (const auto& [name, bytes] : verdict.file_digests) {
+        message += "\n";
+        if (verdict.file_digests.size() > 1) {
+          message += name.c_str();
+          message += ":\n";
+        }
+        message += DigestLines(bytes).c_str();
+      }
       message += "\n";
       message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
       message += "\n";
-      message += FormatDigestText(found.digests[verdict.index].digest);
-      icon = MB_ICONWARNING;
+      message += DigestLines(verdict.found.digests[verdict.index].bytes).c_str();
       break;
-    case PastedDigestResult::kMatchesNone:
-      message = DialogText(IDS_DIGEST_MATCHES_NONE, DIGEST_MATCHES_NONE_TEXT, verdict.different);
-      icon = MB_ICONWARNING;
-      break;
-  }
-  AfxMessageBox(message, MB_OK | icon);
-}
-
-void CHashDlg::CheckLongerDigests(const std::u16string& text, const DigestsInText& found,
-                                  const DigestCheckPlan& plan) {
-  CString message;
-  UINT icon = MB_ICONINFORMATION;
-  if (plan.checked.empty()) {
-    // Named as an algorithm that is not checked: never computed as another and called different.
-    message = DialogText(IDS_DIGEST_NOT_CHECKED, DIGEST_NOT_CHECKED_TEXT, plan.unchecked_name);
-    AfxMessageBox(message, MB_OK | icon);
-    return;
-  }
-  if (m_strHashedPath.IsEmpty()) {
-    message = DialogText(IDS_DIGEST_NO_FILE_YET, DIGEST_NO_FILE_YET_TEXT);
-    AfxMessageBox(message, MB_OK | icon);
-    return;
-  }
-  // Read again now: the file may have changed or gone since its MD5 was shown. A failure leaves as
-  // a drop's does, for the message guard to report; the field stays as it is.
-  const FileDigests digests = ComputeFileDigests(m_strHashedPath, plan.algorithms);
-  const LongDigestVerdict verdict = CompareFileDigests(plan, found, digests);
-  const std::string names = DigestAlgorithmNames(verdict.algorithms);
-  switch (verdict.result) {
-    case LongDigestResult::kMatch:
+    case PasteResult::kMatchesNone:
       message =
-          DialogText(IDS_DIGEST_ALGORITHM_MATCHES, DIGEST_ALGORITHM_MATCHES_TEXT, names.c_str());
-      message += "\n\n";
-      message += ShownLine(text, found.long_digests[verdict.index]);
-      break;
-    case LongDigestResult::kDiffers: {
-      // As for MD5: one under the other, each at the start of its lines, in the form that the
-      // pages publish (lowercase), 64 digits a line.
-      const PlatformAlgorithm algorithm = plan.checked.front().algorithm;
-      message =
-          DialogText(IDS_DIGEST_ALGORITHM_DIFFERS, DIGEST_ALGORITHM_DIFFERS_TEXT, names.c_str());
-      message += "\n\n";
-      message += DialogText(IDS_DIGEST_FILE_LABEL, DIGEST_FILE_LABEL_TEXT);
-      message += "\n";
-      message += DigestLines(digests[static_cast<unsigned>(algorithm)]).c_str();
-      message += "\n";
-      message += DialogText(IDS_DIGEST_COPIED_LABEL, DIGEST_COPIED_LABEL_TEXT);
-      message += "\n";
-      message += DigestLines(found.long_digests[verdict.index].bytes).c_str();
-      icon = MB_ICONWARNING;
-      break;
-    }
-    case LongDigestResult::kMatchesNone:
-      message = DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE, DIGEST_ALGORITHM_MATCHES_NONE_TEXT,
-                           names.c_str(), verdict.different);
+          verdict.md5
+              ? DialogText(IDS_DIGEST_MATCHES_NONE, DIGEST_MATCHES_NONE_TEXT, verdict.different)
+              : DialogText(IDS_DIGEST_ALGORITHM_MATCHES_NONE, DIGEST_ALGORITHM_MATCHES_NONE_TEXT,
+                           verdict.algorithms.c_str(), verdict.different);
       icon = MB_ICONWARNING;
       break;
   }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "filedigest/digest_choice.h"
 #include "filedigest/digest_text.h"
 #include "framework/cstring.h"
 #include "framework/data_exchange.h"
@@ -63,17 +62,11 @@ class CHashDlg : public CDialog {
   // Shows the digest of the file at `path` in the field.
   void ShowFileDigest(const CString& path);
 
-  // Compares the MD5 digests in the clipboard's text with the field's and says in a box whether
-  // one matches (FindDigestsInText's rules); a text without one but with SHA-1 to SHA-512 digests
-  // goes to CheckLongerDigests. Text without a digest shows nothing. The field never changes.
+  // Says in a box what the digests in the clipboard's text make of the file that the field shows
+  // (JudgePastedText): which one matches and by which algorithm, or that none does. Text without
+  // a digest shows nothing. The field never changes. A file that cannot be read again raises its
+  // file error, as a drop's does.
   void ComparePastedDigest();
-
-  // Reads the last hashed file again with the algorithms of `plan` and says in a box whether one
-  // of the copied digests `found` (in `text`) matches, naming the algorithm; a digest named as an
-  // algorithm that is not checked, or none hashed yet, gets a box saying so. A file that cannot
-  // be read raises its file error, as a drop's does.
-  void CheckLongerDigests(const std::u16string& text, const DigestsInText& found,
-                          const DigestCheckPlan& plan);
 
   HACCEL m_hAccelTable;      // IDR_MAINFRAME: the paste keys
   std::wstring m_startPath;  // hashed once the dialog is shown; empty for none

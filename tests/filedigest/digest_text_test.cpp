@@ -30,7 +30,7 @@ DigestsInText Find(const std::u16string& text) {
 
 std::vector<std::string> FoundHex(const DigestsInText& found) {
   std::vector<std::string> hex;
-  for (const DigestInText& d : found.digests) hex.push_back(support::Hex(d.digest));
+  for (const DigestInText& d : found.digests) hex.push_back(support::Hex(d.bytes));
   return hex;
 }
 
@@ -44,85 +44,77 @@ TEST(FindDigestsInText, TextsAsPeopleCopyThem) {
     const char* name;
     std::u16string text;
     std::vector<std::string> digests;
-    int other_digits;
   } cases[] = {
-      {"bare", kEmpty, {e}, 0},
-      {"upper case", Upper(kEmpty), {e}, 0},
-      {"0x", u"0x" + kAbc, {a}, 0},
-      {"0X, upper case", u"0X" + Upper(kAbc), {a}, 0},
-      {"the field's own text", u"0x" + Upper(kEmpty), {e}, 0},
-      {"a label before", u"MD5: " + kEmpty, {e}, 0},
-      {"a label with spaces", u"MD5 checksum = " + kEmpty + u"\n", {e}, 0},
-      {"md5sum's text form", kEmpty + u"  ubuntu-24.04-desktop-amd64.iso\n", {e}, 0},
-      {"md5sum's binary form", kEmpty + u" *image.iso", {e}, 0},
-      {"the tagged form", u"MD5 (image.iso) = " + kAbc, {a}, 0},
+      {"bare", kEmpty, {e}},
+      {"upper case", Upper(kEmpty), {e}},
+      {"0x", u"0x" + kAbc, {a}},
+      {"0X, upper case", u"0X" + Upper(kAbc), {a}},
+      {"the field's own text", u"0x" + Upper(kEmpty), {e}},
+      {"a label before", u"MD5: " + kEmpty, {e}},
+      {"a label with spaces", u"MD5 checksum = " + kEmpty + u"\n", {e}},
+      {"md5sum's text form", kEmpty + u"  ubuntu-24.04-desktop-amd64.iso\n", {e}},
+      {"md5sum's binary form", kEmpty + u" *image.iso", {e}},
+      {"the tagged form", u"MD5 (image.iso) = " + kAbc, {a}},
       {"a name and a size around",
        u"image-2.1.iso (734003200 bytes)\tMD5 " + kEmpty + u", 700 MB",
-       {e},
-       0},
-      {"in brackets", u"(" + kAbc + u")", {a}, 0},
-      {"glued to an underscore", u"file_" + kAbc + u".bin", {a}, 0},
-      {"a label in Japanese", u"MD5ハッシュ値：" + kEmpty + u"。", {e}, 0},
+       {e}},
+      {"in brackets", u"(" + kAbc + u")", {a}},
+      {"glued to an underscore", u"file_" + kAbc + u".bin", {a}},
+      {"a label in Japanese", u"MD5ハッシュ値：" + kEmpty + u"。", {e}},
       {"certutil's spaced pairs",
        u"MD5 hash of file image.iso:\r\n" + Pairs(kEmpty, u' ') +
            u"\r\nCertUtil: -hashfile command completed successfully.\r\n",
-       {e},
-       0},
-      {"spaced pairs, upper case", Upper(Pairs(kAbc, u' ')), {a}, 0},
-      {"pairs with colons", u"MD5 Fingerprint=" + Upper(Pairs(kAbc, u':')), {a}, 0},
-      {"pairs with two spaces", Pairs(kEmpty, u' ').insert(2, u" "), {}, 0},
-      {"pairs with spaces and colons", Pairs(kEmpty, u' ').replace(5, 1, u":"), {}, 0},
-      {"pairs with dashes", Pairs(kEmpty, u'-'), {}, 0},
-      {"a two-letter word before spaced pairs", u"The MD5 is " + Pairs(kEmpty, u' '), {e}, 0},
-      {"colon pairs after a date", u"2024-01-05 " + Pairs(kEmpty, u':'), {e}, 0},
-      {"colon pairs after a two-digit size", u"Size: 12 " + Pairs(kEmpty, u':'), {e}, 0},
-      {"spaced pairs after a time: 17 of them", u"10:15 " + Pairs(kEmpty, u' '), {}, 0},
+       {e}},
+      {"spaced pairs, upper case", Upper(Pairs(kAbc, u' ')), {a}},
+      {"pairs with colons", u"MD5 Fingerprint=" + Upper(Pairs(kAbc, u':')), {a}},
+      {"pairs with two spaces", Pairs(kEmpty, u' ').insert(2, u" "), {}},
+      {"pairs with spaces and colons", Pairs(kEmpty, u' ').replace(5, 1, u":"), {}},
+      {"pairs with dashes", Pairs(kEmpty, u'-'), {}},
+      {"a two-letter word before spaced pairs", u"The MD5 is " + Pairs(kEmpty, u' '), {e}},
+      {"colon pairs after a date", u"2024-01-05 " + Pairs(kEmpty, u':'), {e}},
+      {"colon pairs after a two-digit size", u"Size: 12 " + Pairs(kEmpty, u':'), {e}},
+      {"spaced pairs after a time: 17 of them", u"10:15 " + Pairs(kEmpty, u' '), {}},
       {"spaced pairs then colon pairs, each a digest",
        Pairs(kAbc, u' ') + u":" + Pairs(kEmpty, u':').substr(3),
-       {a, "72" + e.substr(2)},
-       0},
-      {"15 spaced pairs", Pairs(kEmpty.substr(0, 30), u' '), {}, 0},
-      {"17 spaced pairs", Pairs(kEmpty + u"00", u' '), {}, 0},
-      {"a pair glued to the pairs", Pairs(kEmpty, u' ') + u"0", {}, 0},
-      {"a SHA-256: its first half is no MD5", kSha256, {}, 64},
-      {"a SHA-256 beside an MD5", kSha256 + u"\n" + kEmpty, {e}, 0},
-      {"a SHA-1", u"SHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709", {}, 40},
-      {"a SHA-224", u"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f", {}, 56},
+       {a, "72" + e.substr(2)}},
+      {"15 spaced pairs", Pairs(kEmpty.substr(0, 30), u' '), {}},
+      {"17 spaced pairs", Pairs(kEmpty + u"00", u' '), {}},
+      {"a pair glued to the pairs", Pairs(kEmpty, u' ') + u"0", {}},
+      {"a SHA-256: its first half is no MD5", kSha256, {}},
+      {"a SHA-256 beside an MD5", kSha256 + u"\n" + kEmpty, {e}},
+      {"a SHA-1", u"SHA1: da39a3ee5e6b4b0d3255bfef95601890afd80709", {}},
+      {"a SHA-224", u"d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f", {}},
       {"a SHA-512 and a SHA-1",
        u"0x" + kSha256 + kSha256 + u" da39a3ee5e6b4b0d3255bfef95601890afd80709",
-       {},
-       128},
-      {"certutil's SHA-256", Pairs(kSha256, u' '), {}, 64},
-      {"a run of 48 digits", kEmpty + kEmpty.substr(0, 16), {}, 0},
-      {"31 digits", kEmpty.substr(1), {}, 0},
-      {"33 digits", kEmpty + u"0", {}, 0},
-      {"glued to letters before", u"abc" + kEmpty, {}, 0},
-      {"glued to a letter after", kEmpty + u"g", {}, 0},
-      {"0x glued to a letter", u"a0x" + kEmpty, {}, 0},
-      {"0x with 31 digits", u"0x" + kEmpty.substr(1), {}, 0},
-      {"x alone before", u"x" + kEmpty, {}, 0},
+       {}},
+      {"certutil's SHA-256", Pairs(kSha256, u' '), {}},
+      {"a run of 48 digits", kEmpty + kEmpty.substr(0, 16), {}},
+      {"31 digits", kEmpty.substr(1), {}},
+      {"33 digits", kEmpty + u"0", {}},
+      {"glued to letters before", u"abc" + kEmpty, {}},
+      {"glued to a letter after", kEmpty + u"g", {}},
+      {"0x glued to a letter", u"a0x" + kEmpty, {}},
+      {"0x with 31 digits", u"0x" + kEmpty.substr(1), {}},
+      {"x alone before", u"x" + kEmpty, {}},
       {"several on several lines",
        kAbc + u"  a.txt\n" + kEmpty + u"  empty.txt\n" + kOther + u"  o.txt\n",
-       {a, e, o},
-       0},
-      {"several on one line", kAbc + u"," + kEmpty + u";" + kAbc, {a, e, a}, 0},
-      {"CR LF line ends", kAbc + u"\r\n" + kEmpty + u"\r\n", {a, e}, 0},
-      {"CR line ends", kAbc + u"\r" + kEmpty, {a, e}, 0},
+       {a, e, o}},
+      {"several on one line", kAbc + u"," + kEmpty + u";" + kAbc, {a, e, a}},
+      {"CR LF line ends", kAbc + u"\r\n" + kEmpty + u"\r\n", {a, e}},
+      {"CR line ends", kAbc + u"\r" + kEmpty, {a, e}},
       {"Unicode line separators",
        kAbc + u"\u2028" + kEmpty + u"\u2029" + kOther + u"\u0085",
-       {a, e, o},
-       0},
-      {"a byte order mark", u"\uFEFF" + kEmpty, {e}, 0},
-      {"ends at the first NUL", kAbc + std::u16string(1, u'\0') + kEmpty, {a}, 0},
-      {"empty", u"", {}, 0},
-      {"no digest", u"Checksums are published on the download page.", {}, 0},
-      {"a path", u"Z:\\home\\user\\image 2.1.iso", {}, 0},
+       {a, e, o}},
+      {"a byte order mark", u"\uFEFF" + kEmpty, {e}},
+      {"ends at the first NUL", kAbc + std::u16string(1, u'\0') + kEmpty, {a}},
+      {"empty", u"", {}},
+      {"no digest", u"Checksums are published on the download page.", {}},
+      {"a path", u"Z:\\home\\user\\image 2.1.iso", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const DigestsInText found = Find(c.text);
     EXPECT_EQ(c.digests, FoundHex(found));
-    EXPECT_EQ(c.other_digits, found.other_digits);
   }
 }
 
@@ -212,45 +204,8 @@ TEST(FindDigestsInText, AListOfAHundredThousandDigests) {
   }
   const DigestsInText found = Find(text);
   ASSERT_EQ(100000u, found.digests.size());
-  EXPECT_EQ(Narrow(kEmpty), support::Hex(found.digests[99998].digest));
+  EXPECT_EQ(Narrow(kEmpty), support::Hex(found.digests[99998].bytes));
   EXPECT_EQ(kAbc + u"  file9.bin", ShownLine(text, found.digests[99999]));
-}
-
-TEST(ComparePastedDigests, WhatTheFieldsDigestMakesOfTheText) {
-  using R = PastedDigestResult;
-  Digest empty = {}, abc = {};
-  ASSERT_TRUE(ParseDigestText(Narrow(u"0x" + Upper(kEmpty)).c_str(), &empty));
-  ASSERT_TRUE(ParseDigestText(Narrow(u"0x" + Upper(kAbc)).c_str(), &abc));
-  const struct {
-    const char* name;
-    const Digest* field;
-    std::u16string text;
-    R result;
-    std::size_t index, different;
-    int other_digits;
-  } cases[] = {
-      {"no digest", &empty, u"some text", R::kNothing, 0, 0, 0},
-      {"no digest, no file", nullptr, u"", R::kNothing, 0, 0, 0},
-      {"a SHA-256", &empty, kSha256, R::kNotMd5, 0, 0, 64},
-      {"a SHA-1, no file yet", nullptr, u"da39a3ee5e6b4b0d3255bfef95601890afd80709", R::kNotMd5, 0,
-       0, 40},
-      {"a digest, no file yet", nullptr, kEmpty, R::kNoFileYet, 0, 0, 0},
-      {"the same digest", &empty, u"MD5: " + Upper(kEmpty), R::kMatch, 0, 0, 0},
-      {"the second of a list", &empty, kAbc + u"\n" + kEmpty + u"\n" + kOther, R::kMatch, 1, 0, 0},
-      {"another digest", &empty, kAbc, R::kDiffers, 0, 1, 0},
-      {"another digest, twice", &empty, kAbc + u"\n" + Pairs(kAbc, u' '), R::kDiffers, 0, 1, 0},
-      {"two others", &empty, kAbc + u"\n" + kOther, R::kMatchesNone, 0, 2, 0},
-      {"two others, one twice", &abc, kEmpty + u" " + kOther + u" " + kEmpty, R::kMatchesNone, 0, 2,
-       0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PastedDigestVerdict got = ComparePastedDigests(c.field, Find(c.text));
-    EXPECT_EQ(static_cast<int>(c.result), static_cast<int>(got.result));
-    EXPECT_EQ(c.index, got.index);
-    EXPECT_EQ(c.different, got.different);
-    EXPECT_EQ(c.other_digits, got.other_digits);
-  }
 }
 
 TEST(ParseDigestText, ReadsTheFieldsOwnTextBack) {
