@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hashfile/check_input.h"
+#include "hashfile/quoted_name.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ const LongName kLongNames[] = {
 
 bool TakesArgument(Option option) { return option == kAlgorithm || option == kLength; }
 
-// Curly quotes, as coreutils quotes an argument in its messages under a UTF-8 locale.
-std::string Quoted(const char* text) { return std::string("\xe2\x80\x98") + text + "\xe2\x80\x99"; }
+// An argument quoted as coreutils quotes it in its messages under a UTF-8 locale.
+std::string Quoted(const char* text) { return std::string(LocaleQuoted(text)); }
 
 // A usage error: its line, then where help is; the status for it.
 int UsageError(HashfileRun* run, const std::string& text) {
