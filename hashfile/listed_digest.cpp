@@ -11,8 +11,10 @@
 
 namespace {
 
-// The reads of a listed file (see bench/README.md for the sizes measured).
-constexpr std::size_t kReadBytes = 256 * 1024;
+// The reads of a listed file. Over a cached 1 GiB file, 32, 64, 128 and 256 KiB reads took
+// 0.21, 0.12, 0.50 and 0.55 s of system time: from 128 KiB the buffer leaves the second-level
+// cache, and the kernel's copy into it and the digest's pass over it both miss (bench/README.md).
+constexpr std::size_t kReadBytes = 64 * 1024;
 
 // The engine for one file, or null with `*error` set: the table raises CExceptions, which a
 // worker thread must not let out.
