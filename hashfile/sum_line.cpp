@@ -39,7 +39,8 @@ CString SumLine(const char* name, const SumDigest& digest, const DigestAlgorithm
   CString line(escape ? "\\" : "");
   if (form.tag) {
     line += algorithm.tag;
-    if (digest.size != algorithm.bytes) line.AppendFormat("-%u", static_cast<unsigned>(8 * digest.size));
+    if (digest.size != algorithm.bytes)
+      line.AppendFormat("-%u", static_cast<unsigned>(8 * digest.size));
     line += " (";
     AppendName(&line, name, escape);
     line += ") = ";
