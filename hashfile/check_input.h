@@ -14,13 +14,21 @@ using InputFile = std::intptr_t;
 
 // OpenInput's answer for a file that is not a regular file, when only those were asked for.
 constexpr int kNotRegular = -1;
+// OpenInput's answer, when only regular files were asked for, for a file that could not be
+// opened for want of descriptors: it is opened again in its turn, once the workers hold none.
+constexpr int kNoDescriptor = -2;
 
 // Opens the file named `name` for reading. With `only_regular`, a file that is not a regular
 // file on disk (a FIFO, a device, a folder) is neither read nor waited for: kNotRegular, and
-// nothing is left open. Returns 0 with `*file` open, or the error's code for ErrorText.
+// nothing is left open. Returns 0 with `*file` open, or the error's code for ErrorText. A file
+// is never opened onto standard input, output or error, which may be closed: another
+// descriptor is taken, as coreutils' programs take one.
 int OpenInput(const char* name, bool only_regular, InputFile* file);
-// Standard input, which is never closed.
+// Standard input, which is never closed but by CloseStandardInput.
 InputFile StandardInput();
+// Closes standard input at the end of a run that read it: 0, or the error's code (a standard
+// input that was closed when the program started).
+int CloseStandardInput();
 // Reads up to `size` bytes into `buffer`; `*count` is 0 at the end. Returns 0 or the error's
 // code.
 int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count);
@@ -32,6 +40,8 @@ void CloseInput(InputFile file);
 const char* ErrorText(int code);
 // Whether the error `code` says that there is no such file (--ignore-missing passes it over).
 bool IsMissingError(int code);
+// Whether the error `code` says that the process has no descriptor or handle left.
+bool IsOutOfDescriptors(int code);
 
 // The listed `name` as the program writes its text: on Windows in the ANSI code page (the UTF-8
 // bytes themselves under the manifest's UTF-8; before Windows 10 version 1903, a character

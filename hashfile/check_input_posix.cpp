@@ -9,19 +9,44 @@
 
 #include "hashfile/check_input.h"
 
+namespace {
+
+// `fd` moved above standard error when it landed on one of the three (closed when the program
+// started): reading "-" must find standard input closed, not this file.
+int AboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
+
+}  // namespace
+
 int OpenInput(const char* name, bool only_regular, InputFile* file) {
   if (only_regular) {
     // A FIFO would block its opener until a writer comes; a device may change when opened. Those
     // are opened in their turn, by the caller without `only_regular`.
     struct stat status;
-    if (::stat(name, &status) != 0 || !S_ISREG(status.st_mode)) return kNotRegular;
+    if (::stat(name, &status) != 0) {
+      return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ||
+                     errno == EACCES
+                 ? errno
+                 : kNotRegular;
+    }
+    if (!S_ISREG(status.st_mode)) return kNotRegular;
   }
   int fd;
   do {
     // Non-blocking where it was found regular: replaced by a FIFO since, it cannot block here.
     fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | (only_regular ? O_NONBLOCK : 0));
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return only_regular ? kNotRegular : errno;
+  if (fd >= 0) fd = AboveStandardStreams(fd);
+  if (fd < 0) {
+    if (!only_regular) return errno;
+    return IsOutOfDescriptors(errno) ? kNoDescriptor : kNotRegular;
+  }
   if (only_regular) {
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -35,6 +60,8 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
 }
 
 InputFile StandardInput() { return STDIN_FILENO; }
+
+int CloseStandardInput() { return ::close(STDIN_FILENO) == 0 ? 0 : errno; }
 
 int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count) {
   ssize_t n;
@@ -52,5 +79,7 @@ void CloseInput(InputFile file) { ::close(static_cast<int>(file)); }
 const char* ErrorText(int code) { return std::strerror(code); }
 
 bool IsMissingError(int code) { return code == ENOENT; }
+
+bool IsOutOfDescriptors(int code) { return code == EMFILE || code == ENFILE; }
 
 CString ListNameForOutput(const char* name) { return CString(name); }

@@ -100,8 +100,9 @@ int ErrnoOf(DWORD error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
       return ENOENT;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -114,6 +115,8 @@ int ErrnoOf(DWORD error) {
       return ENOMEM;
     case ERROR_TOO_MANY_OPEN_FILES:
       return EMFILE;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
     default:
       return EIO;
   }
@@ -131,6 +134,73 @@ bool HasLongComponent(const std::wstring& path) {
   return false;
 }
 
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The error that POSIX gives for a name whose folder part is not a folder: ENOTDIR where a part
+// before the last (or before a final separator) is a file or a device, ENOENT where it does not
+// exist, 0 where every folder on the way is one. `full` is the name's "\\?\" form, checked one
+// part at a time from its root; `from` is where its first part after the root starts.
+int FolderPartError(const std::wstring& full, std::size_t from) {
+  for (std::size_t i = from; i < full.size(); ++i) {
+    if (full[i] != L'\\') continue;
+    const DWORD attributes = GetFileAttributesW(full.substr(0, i).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
+  }
+  return 0;
+}
+
+// Where the first part after the root of a "\\?\" path starts ("\\?\C:\" or "\\?\UNC\s\h\").
+std::size_t FirstPart(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    std::size_t at = full.find(L'\\', 8);
+    if (at != std::wstring::npos) at = full.find(L'\\', at + 1);
+    return at == std::wstring::npos ? full.size() : at + 1;
+  }
+  return full.size() >= 7 ? 7 : full.size();
+}
+
+// Whether `wide` holds a "." or ".." part after another part: POSIX resolves it through the
+// part before it, which must then be a folder ("file/.." is "Not a directory"), while the
+// text's resolution would drop that part unseen.
+bool ClimbsThroughAPart(const std::wstring& wide) {
+  std::size_t start = 0;
+  bool after_part = false;
+  for (std::size_t i = 0; i <= wide.size(); ++i) {
+    if (i < wide.size() && !IsSeparator(wide[i])) continue;
+    const std::wstring part = wide.substr(start, i - start);
+    start = i + 1;
+    if (part.empty()) continue;
+    if ((part == L"." || part == L"..") && after_part) return true;
+    after_part = part.back() != L':';
+  }
+  return false;
+}
+
+// The folders on the way to `wide` that a "." or ".." part climbs through, checked as POSIX
+// checks them: 0 when each is a folder.
+int ClimbError(const std::wstring& wide) {
+  std::size_t start = 0;
+  bool after_part = false;
+  for (std::size_t i = 0; i <= wide.size(); ++i) {
+    if (i < wide.size() && !IsSeparator(wide[i])) continue;
+    const std::wstring part = wide.substr(start, i - start);
+    if (!part.empty()) {
+      if ((part == L"." || part == L"..") && after_part) {
+        const std::wstring full = LongPath(wide.substr(0, start));
+        const int error = FolderPartError(full, FirstPart(full));
+        if (error != 0) return error;
+        const DWORD attributes = GetFileAttributesW(full.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
+      }
+      after_part = part.back() != L':';
+    }
+    start = i + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int OpenInput(const char* name, bool only_regular, InputFile* file) {
@@ -138,6 +208,10 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
   try {
     if (!WideName(name, &wide)) return EILSEQ;
     if (wide.empty()) return ENOENT;  // no file has the empty name
+    if (ClimbsThroughAPart(wide)) {
+      const int error = ClimbError(wide);
+      if (error != 0) return error;
+    }
     wide = LongPath(std::move(wide));
   } catch (const std::bad_alloc&) {
     return ENOMEM;
@@ -154,10 +228,24 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (only_regular) return kNotRegular;
+    const DWORD error = GetLastError();
+    if (only_regular) {
+      return error == ERROR_TOO_MANY_OPEN_FILES ? kNoDescriptor : kNotRegular;
+    }
     // A name longer than a file system keeps (255 units) is refused as an invalid name; the
     // kernel of POSIX says, as md5sum then does, that the name is too long.
-    return HasLongComponent(wide) ? ENAMETOOLONG : ErrnoOf(GetLastError());
+    if (HasLongComponent(wide)) return ENAMETOOLONG;
+    const int code = ErrnoOf(error);
+    if (code == ENOENT || error == ERROR_INVALID_NAME) {
+      // "file/x": POSIX says that the folder part is not a folder.
+      try {
+        const int folder_error = FolderPartError(wide, FirstPart(wide));
+        if (folder_error == ENOTDIR) return ENOTDIR;
+      } catch (const std::bad_alloc&) {
+        return ENOMEM;
+      }
+    }
+    return code;
   }
   if (only_regular && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
@@ -168,6 +256,11 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
 }
 
 InputFile StandardInput() { return reinterpret_cast<InputFile>(GetStdHandle(STD_INPUT_HANDLE)); }
+
+int CloseStandardInput() {
+  const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE ? EBADF : 0;
+}
 
 int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count) {
   DWORD read = 0;
@@ -200,12 +293,18 @@ const char* ErrorText(int code) {
       return "Too many open files";
     case EILSEQ:
       return "Invalid or incomplete multibyte or wide character";
+    case ENOTDIR:
+      return "Not a directory";
+    case EBADF:
+      return "Bad file descriptor";
     default:
       return "Input/output error";
   }
 }
 
 bool IsMissingError(int code) { return code == ENOENT; }
+
+bool IsOutOfDescriptors(int code) { return code == EMFILE; }
 
 CString ListNameForOutput(const char* name) {
   const int bytes = static_cast<int>(std::strlen(name));

@@ -1,12 +1,13 @@
-// One line of a digest list, read as md5sum --check reads it: "<32 hex digits>  <name>" (text
-// form), "<32 hex digits> *<name>" (binary form), "<32 hex digits> <name>" (the reversed form
-// of BSD's md5 -r), and "MD5 (<name>) = <32 hex digits>" (the tagged form of BSD tools and
-// md5sum --tag). A line that starts with "\" holds its name escaped ("\\", "\n", "\r").
+// One line of a sum file, read as the algorithm's coreutils program (md5sum, sha256sum, b2sum,
+// ...) reads it with --check: "<hex digits>  <name>" (text form), "<hex digits> *<name>" (binary
+// form), "<hex digits> <name>" (the reversed form of BSD's tools) and "<TAG> (<name>) = <hex
+// digits>" (the tagged form of BSD tools and --tag, "MD5", "SHA256", "BLAKE2b-256"). A line that
+// starts with "\" holds its name escaped ("\\", "\n", "\r").
 #pragma once
 
 #include <cstddef>
 
-#include "filedigest/file_digest.h"
+#include "hashfile/sum_digest.h"
 
 // What a line of a list is.
 enum class CheckLineKind {
@@ -23,11 +24,13 @@ struct CheckLineForms {
 
 // A line's digest and the name that it gives, without escapes.
 struct CheckEntry {
-  Digest digest;
+  SumDigest digest;  // its size is the line's: the algorithm's, or for BLAKE2b the line's own
   const char* name;  // inside the line, NUL-terminated
 };
 
 // Reads the `length` bytes of `line` (without its "\n"; line[length] must be writable, and is
-// overwritten with a terminator). The line is changed in place: `entry->name` points into it.
-CheckLineKind ParseCheckLine(char* line, std::size_t length, CheckLineForms* forms,
-                             CheckEntry* entry);
+// overwritten with a terminator) as a line of `algorithm`'s sum files: its tag, and its digest's
+// length, fixed or (for an algorithm of many lengths) the line's own as b2sum reads it. The line
+// is changed in place: `entry->name` points into it.
+CheckLineKind ParseCheckLine(char* line, std::size_t length, const DigestAlgorithm& algorithm,
+                             CheckLineForms* forms, CheckEntry* entry);

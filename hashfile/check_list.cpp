@@ -50,17 +50,17 @@ CString ResultLine(const char* listed_name, const char* result) {
 }
 
 // A warning with md5sum's plural: "1 line is", "2 lines are".
-void WriteCount(unsigned long long count, const char* one, const char* many) {
+void WriteCount(HashfileRun* run, unsigned long long count, const char* one, const char* many) {
   CString text;
   text.Format("hashfile: WARNING: %llu %s", count, count == 1 ? one : many);
-  WriteErrorLine(text);
+  run->Error(text);
 }
 
-void WriteListMessage(const char* list, const char* message) {
+void WriteListMessage(HashfileRun* run, const char* list, const char* message) {
   CString text("hashfile: ");
   text += QuotedName(list);
   text += message;
-  WriteErrorLine(text);
+  run->Error(text);
 }
 
 }  // namespace
@@ -71,13 +71,14 @@ void CheckRun::CheckList(const char* path) {
   try {
     try {
       InputFile file = StandardInput();
+      if (from_standard_input) m_run->UsedStandardInput();
       if (!from_standard_input) {
         const int error = OpenInput(path, false, &file);
         if (error != 0) {
           // A folder opens on POSIX and fails its first read, which md5sum reports so.
           CString text(": ");
           text += error == EISDIR ? "read error" : ErrorText(error);
-          WriteListMessage(list, text);
+          WriteListMessage(m_run, list, text);
           m_run->Fail();
           return;
         }
@@ -112,7 +113,7 @@ void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standa
   while (!m_pending.IsEmpty()) RecordOldest(&counts);
   if (reader->Error() != 0) {
     // A list that cannot be read to its end fails without a summary, as md5sum words it.
-    WriteListMessage(list, ": read error");
+    WriteListMessage(m_run, list, ": read error");
     m_run->Fail();
     return;
   }
@@ -138,7 +139,7 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
       length -= 3;
     }
     ::CheckEntry entry;
-    CheckLineKind kind = ParseCheckLine(line, length, &m_forms, &entry);
+    CheckLineKind kind = ParseCheckLine(line, length, m_algorithm, &m_forms, &entry);
     // Standard input cannot be both the list and a file in it.
     if (kind == CheckLineKind::kEntry && from_standard_input && std::strcmp(entry.name, "-") == 0) {
       kind = CheckLineKind::kImproper;
@@ -150,14 +151,15 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
         // After the results of the lines before it.
         while (!m_pending.IsEmpty()) RecordOldest(counts);
         CString text;
-        text.Format(": %llu: improperly formatted MD5 checksum line", number);
-        WriteListMessage(list, text);
+        text.Format(": %llu: improperly formatted %s checksum line", number, m_algorithm.tag);
+        WriteListMessage(m_run, list, text);
       }
       continue;
     }
     counts->properly_formatted = true;
     if (m_pending.IsFull()) RecordOldest(counts);
-    m_pending.Add(entry.name, entry.digest);
+    if (std::strcmp(entry.name, "-") == 0) m_run->UsedStandardInput();
+    m_pending.Add(entry.name, entry.digest, entry.digest.size);
   }
 }
 
@@ -166,8 +168,8 @@ void CheckRun::RecordOldest(Counts* counts) {
   Record(item.name, item.listed, item.computed, item.error, counts);
 }
 
-void CheckRun::Record(const char* name, const Digest& listed, const Digest& computed, int error,
-                      Counts* counts) {
+void CheckRun::Record(const char* name, const SumDigest& listed, const SumDigest& computed,
+                      int error, Counts* counts) {
   const bool read = error == 0;
   if (!read) {
     if (m_options.ignore_missing && IsMissingError(error)) return;
@@ -175,7 +177,7 @@ void CheckRun::Record(const char* name, const Digest& listed, const Digest& comp
     text += QuotedName(ListNameForOutput(name));
     text += ": ";
     text += ErrorText(error);
-    WriteErrorLine(text);
+    m_run->Error(text);
   }
 
   const bool status_only = m_options.reporting == CheckReporting::kStatus;
@@ -200,24 +202,25 @@ void CheckRun::Record(const char* name, const Digest& listed, const Digest& comp
 
 void CheckRun::Summarise(const char* list, const Counts& counts) {
   if (!counts.properly_formatted) {
-    WriteListMessage(list, ": no properly formatted checksum lines found");
+    WriteListMessage(m_run, list, ": no properly formatted checksum lines found");
     m_run->Fail();
     return;
   }
   if (m_options.reporting != CheckReporting::kStatus) {
     if (counts.improper != 0) {
-      WriteCount(counts.improper, "line is improperly formatted", "lines are improperly formatted");
+      WriteCount(m_run, counts.improper, "line is improperly formatted",
+                 "lines are improperly formatted");
     }
     if (counts.unreadable != 0) {
-      WriteCount(counts.unreadable, "listed file could not be read",
+      WriteCount(m_run, counts.unreadable, "listed file could not be read",
                  "listed files could not be read");
     }
     if (counts.mismatched != 0) {
-      WriteCount(counts.mismatched, "computed checksum did NOT match",
+      WriteCount(m_run, counts.mismatched, "computed checksum did NOT match",
                  "computed checksums did NOT match");
     }
     if (m_options.ignore_missing && !counts.matched) {
-      WriteListMessage(list, ": no file was verified");
+      WriteListMessage(m_run, list, ": no file was verified");
     }
   }
   const bool passed = counts.matched && counts.mismatched == 0 && counts.unreadable == 0 &&

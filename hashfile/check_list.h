@@ -4,8 +4,9 @@
 
 #include "hashfile/check_line.h"
 #include "hashfile/digest_queue.h"
-#include "hashfile/hashfile.h"
 #include "hashfile/listed_digest.h"
+#include "hashfile/run_output.h"
+#include "hashfile/sum_digest.h"
 
 // What is written of a check, as md5sum's --quiet, --status and --warn choose it (the last
 // given wins).
@@ -22,12 +23,17 @@ struct CheckOptions {
   bool ignore_missing = false;  // a file that does not exist is passed over
 };
 
-// One run of hashfile --check over its lists, on worker threads started once for the run. Its
-// output goes through `run`, whose status becomes 1 for every list that fails.
+// One run of hashfile --check over its lists of `algorithm`'s sums, on `workers` threads
+// started once for the run. Its output goes through `run`, whose status becomes 1 for every
+// list that fails.
 class CheckRun {
  public:
-  CheckRun(HashfileRun* run, const CheckOptions& options)
-      : m_run(run), m_options(options), m_pending(ListedFileDigest, 2) {}
+  CheckRun(HashfileRun* run, const CheckOptions& options, const DigestAlgorithm& algorithm,
+           unsigned workers)
+      : m_run(run),
+        m_options(options),
+        m_algorithm(algorithm),
+        m_pending(ListedFileDigest, algorithm, workers) {}
 
   // Checks every file named in the list at `path` (UTF-8), or in standard input for "-", and
   // writes the summary of the list.
@@ -44,13 +50,14 @@ class CheckRun {
   void RecordOldest(Counts* counts);
   // Records the result of the file listed as `name` with the digest `listed`: `computed`, or
   // the error `error` when it could not be read. `counts` takes it.
-  void Record(const char* name, const Digest& listed, const Digest& computed, int error,
+  void Record(const char* name, const SumDigest& listed, const SumDigest& computed, int error,
               Counts* counts);
   // The end of a list's lines: its summary, and whether it passed.
   void Summarise(const char* list, const Counts& counts);
 
   HashfileRun* m_run;
   CheckOptions m_options;
+  const DigestAlgorithm& m_algorithm;
   CheckLineForms m_forms;  // for the whole run, as md5sum decides them
   DigestQueue m_pending;   // the listed files being read
 };

@@ -2,73 +2,110 @@
 // in the order in which the files were listed. The workers are started once for a run.
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include "filedigest/file_digest.h"
 #include "framework/cstring.h"
+#include "hashfile/listed_digest.h"
+#include "hashfile/sum_digest.h"
 
-// Computes the digest of the file that a list names `name` into `*digest`; returns 0, or the
-// error's code. With `only_regular`, a file that is not a regular file is left alone and
-// kNotRegular returned (see check_input.h). Must not raise.
-using ListedDigestFunction = int (*)(const char* name, bool only_regular, Digest* digest);
+// Computes the digest by `algorithm` of `bytes` of the file named `name` into `*digest`;
+// returns 0, or the error's code. With `only_regular` (on a worker, which passes `gate`), a
+// file that is not a regular file is left alone and kNotRegular returned (see check_input.h),
+// and kNoDescriptor for one that found no descriptor. Must not raise.
+using ListedDigestFunction = int (*)(const char* name, bool only_regular,
+                                     const DigestAlgorithm& algorithm, std::size_t bytes,
+                                     SumDigest* digest, ReadGate* gate);
 
 class DigestQueue {
  public:
-  // Files whose digests may be computed ahead of the one whose result is next: the memory
-  // held does not grow with the list.
-  static constexpr std::size_t kInFlight = 16;
-
-  // One listed file: its name and listed digest, and once computed, its digest or error.
+  // One listed file: its name, listed digest and the length to compute, and once computed, its
+  // digest or error.
   struct Item {
     CString name;
-    Digest listed;
-    Digest computed;
+    SumDigest listed;
+    std::size_t bytes = 0;
+    SumDigest computed;
     int error = 0;
-    bool done = false;
   };
 
-  // Starts `workers` threads (two at most) that run `compute` on regular files. With none (or
+  // Starts `workers` threads that run `compute` on regular files, by `algorithm`. With none (or
   // none that could be started), each digest is computed on the calling thread when it is
   // taken.
-  DigestQueue(ListedDigestFunction compute, unsigned workers);
+  DigestQueue(ListedDigestFunction compute, const DigestAlgorithm& algorithm, unsigned workers);
   // Waits for the files in hand and stops the workers.
   ~DigestQueue();
   DigestQueue(const DigestQueue&) = delete;
   DigestQueue& operator=(const DigestQueue&) = delete;
 
+  // Files whose digests may be computed ahead of the one whose result is next: a few for each
+  // worker, so that none waits for the taker, and the memory held does not grow with the list.
+  std::size_t InFlight() const { return m_items.size(); }
   bool IsEmpty() const { return m_head == m_tail; }
-  bool IsFull() const { return m_tail - m_head == kInFlight; }
+  bool IsFull() const { return m_tail - m_head == m_items.size(); }
 
-  // Queues the file named `name` (copied), listed with the digest `listed`; not when full.
-  // Raises CMemoryException when the name cannot be copied.
-  void Add(const char* name, const Digest& listed);
+  // Queues the file named `name` (copied), listed with the digest `listed`, whose digest of
+  // `bytes` is computed; not when full. Raises CMemoryException when the name cannot be copied.
+  void Add(const char* name, const SumDigest& listed, std::size_t bytes);
 
   // Waits for the oldest file's result and takes it out of the queue; the item stays valid
   // until the next Add. A file that is not a regular file is read here, on the calling thread:
-  // in its turn, after every file listed before it, and never by two threads at once. Not
-  // when empty.
+  // in its turn, after every file listed before it, and never by two threads at once; no file
+  // listed after it is read before it is done. Not when empty.
   Item& TakeOldest();
 
  private:
+  // Where an item is. Items are started in list order; a worker reads a file only when every
+  // item before it is kRegular or kDone, so nothing is read ahead of a stream.
+  enum class State {
+    kQueued,   // not started
+    kOpening,  // a worker opens it, or waits at the gate with it open
+    kRegular,  // opened by a worker as a regular file (or failed to open): its result stands
+    kStream,   // left by the workers: the taker reads it in its turn
+    kTaker,    // being read by the taker
+    kDone,
+  };
+  struct Slot {
+    State state = State::kQueued;
+    bool redo = false;  // opened while a stream before it was unread: opened again
+  };
+  class WorkerGate;
+
   // A worker: computes the queued files in their order until the queue is destroyed.
   void Work();
+  // Whether item `number` may be read: no item from the oldest unfinished one up to it is
+  // opening, a stream or the taker's. Under the lock.
+  bool ClearBefore(std::size_t number) const;
+  // Whether a stream before item `number` is still unread. Under the lock.
+  bool StreamBefore(std::size_t number) const;
+  // Marks the items started after `number` to be opened again. Under the lock.
+  void RedoAfter(std::size_t number);
+  // Item `number` is done. Under the lock.
+  void Finished(std::size_t number);
+  // Computes `item` (number `number`) on the taker's thread; when descriptors run out, again
+  // once the workers have closed every file that they hold.
+  void ComputeHere(Item& item, std::size_t number);
 
   ListedDigestFunction m_compute;
-  std::array<Item, kInFlight> m_items;  // item number n is at n % kInFlight
+  const DigestAlgorithm& m_algorithm;
+  std::vector<Item> m_items;  // item number n is at n % size
+  std::vector<Slot> m_slots;  // likewise, under the lock
   // Item numbers: the oldest not taken, the next to start computing, the next to add.
   std::size_t m_head = 0;
   std::size_t m_next = 0;
   std::size_t m_tail = 0;
+  std::size_t m_oldest = 0;  // the oldest item not kDone
   bool m_stopping = false;
-  unsigned m_idle = 0;                 // workers waiting for a file
-  bool m_waiting = false;              // the taker waits for the oldest item
-  std::mutex m_lock;                   // guards the numbers, the flags above and each item's `done`
-  std::condition_variable m_queued;    // a file was added, or the queue is stopping
-  std::condition_variable m_computed;  // the oldest item is done
-  std::array<std::thread, 2> m_workers;
-  unsigned m_started = 0;
+  bool m_holding = false;           // the taker wants every descriptor that the workers hold
+  unsigned m_open = 0;              // workers between an open and the end of their file
+  unsigned m_idle = 0;              // workers waiting for a file
+  unsigned m_gated = 0;             // workers waiting at the gate
+  bool m_waiting = false;           // the taker waits for the oldest item, or for descriptors
+  std::mutex m_lock;                // guards the numbers, the flags and counts above, and m_slots
+  std::condition_variable m_work;   // for the workers: a file added, a gate opened, stopping
+  std::condition_variable m_taker;  // for the taker: the oldest item done, descriptors closed
+  std::vector<std::thread> m_workers;
 };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "hashfile/hashfile.h"
+#include "hashfile/run_output.h"
 #include "hashfile/write_line_posix.h"
 
 // Each line is written at once, whatever standard output is: md5sum 9.1 flushes its output after
@@ -9,7 +10,7 @@
 // shows as soon as it is known and before the next file, which may be a slow one, is read.
 bool FlushOutputLines() { return true; }
 
-bool WriteOutputLine(const char* text) { return WriteLine(STDOUT_FILENO, text); }
+bool WriteOutputLine(const char* text, char end) { return WriteLine(STDOUT_FILENO, text, end); }
 
 bool WriteErrorLine(const char* text) { return WriteLine(STDERR_FILENO, text); }
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   return RunHashfile(
       argc, argv,
       [](HashfileRun* run, int index, void* context) {
-        run->Hash(static_cast<char**>(context)[index]);
+        HashForField(run, static_cast<char**>(context)[index]);
       },
       argv);
 }

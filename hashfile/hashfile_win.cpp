@@ -15,6 +15,7 @@
 #include "framework/dll_search_win.h"
 #include "framework/narrow_path_win.h"
 #include "hashfile/hashfile.h"
+#include "hashfile/run_output.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ HANDLE ConsoleOf(std::FILE* stream) {
   return GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-bool WriteLine(std::FILE* stream, const char* text) {
+bool WriteLine(std::FILE* stream, const char* text, char end) {
   HANDLE console = ConsoleOf(stream);
   // A console would show the narrow bytes in its own code page (437, 850, 866, ...), not in
   // the program's: it gets characters. Every other target gets the bytes, as before.
@@ -35,12 +36,13 @@ bool WriteLine(std::FILE* stream, const char* text) {
   const std::size_t line_end = 2;
   if (console == nullptr || !WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
     // Flushed at once, as md5sum flushes each line: a result shows before the next file is read.
-    return std::fprintf(stream, "%s\n", text) >= 0 && std::fflush(stream) == 0;
+    return std::fputs(text, stream) >= 0 && std::fputc(end, stream) != EOF &&
+           std::fflush(stream) == 0;
   }
   std::fflush(stream);  // anything written to the stream before goes first
   std::size_t length = std::wcslen(wide);
-  wide[length++] = L'\r';
-  wide[length++] = L'\n';
+  if (end == '\n') wide[length++] = L'\r';
+  wide[length++] = static_cast<wchar_t>(end);
   DWORD written = 0;
   if (!WriteConsoleW(console, wide, static_cast<DWORD>(length), &written, nullptr) ||
       written != length) {
@@ -54,9 +56,9 @@ bool WriteLine(std::FILE* stream, const char* text) {
 
 bool FlushOutputLines() { return std::fflush(stdout) == 0; }
 
-bool WriteOutputLine(const char* text) { return WriteLine(stdout, text); }
+bool WriteOutputLine(const char* text, char end) { return WriteLine(stdout, text, end); }
 
-bool WriteErrorLine(const char* text) { return WriteLine(stderr, text); }
+bool WriteErrorLine(const char* text) { return WriteLine(stderr, text, '\n'); }
 
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.
@@ -78,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
       [](HashfileRun* run, int index, void* context) {
         const wchar_t* wide = static_cast<wchar_t**>(context)[index];
         try {
-          run->Hash(NarrowPathFromWide(wide, std::wcslen(wide)));
+          HashForField(run, NarrowPathFromWide(wide, std::wcslen(wide)));
         } catch (CException* error) {
           run->Report(error);  // a name the code page cannot hold, or no memory for its narrow form
         }

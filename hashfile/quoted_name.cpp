@@ -79,6 +79,25 @@ void AppendEscaped(CString* text, unsigned char byte) {
 
 }  // namespace
 
+CString LocaleQuoted(const char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t length = std::strlen(text);
+  CString quoted("\xe2\x80\x98");
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t size = PrintableLength(bytes + i, length - i);
+    if (size == 0) {
+      AppendEscaped(&quoted, bytes[i]);
+      ++i;
+      continue;
+    }
+    if (text[i] == '\\') quoted += '\\';
+    for (std::size_t k = 0; k < size; ++k) quoted += text[i + k];
+    i += size;
+  }
+  quoted += "\xe2\x80\x99";
+  return quoted;
+}
+
 bool IsPrintableCodePoint(std::uint32_t code) {
   const Range* end = kPrintable + sizeof kPrintable / sizeof kPrintable[0];
   const Range* found = std::upper_bound(

@@ -11,5 +11,10 @@
 // Raises CMemoryException when the text cannot be allocated.
 CString QuotedName(const char* name);
 
+// `text` between curly quotes as coreutils' quote() writes an argument in its messages under a
+// UTF-8 locale: "\" doubled, a control as \t or \n, any other byte that does not print in
+// octal (\033, \377). Raises CMemoryException when the text cannot be allocated.
+CString LocaleQuoted(const char* text);
+
 // Whether the code point `code` prints, as glibc's C.UTF-8 locale says (printable_ranges.inc).
 bool IsPrintableCodePoint(std::uint32_t code);

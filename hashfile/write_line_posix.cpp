@@ -54,8 +54,8 @@ bool WriteParts(int fd, iovec* part, int count) {
   return true;
 }
 
-bool WriteLine(int fd, const char* text) {
-  char line_end[] = "\n";
+bool WriteLine(int fd, const char* text, char end) {
+  char line_end[] = {end, '\0'};
   iovec parts[2] = {{const_cast<char*>(text), std::strlen(text)}, {line_end, 1}};
   return WriteParts(fd, parts, 2);
 }

@@ -17,5 +17,5 @@ WritevCall SetWritevCall(WritevCall call);
 // failed.
 bool WriteParts(int fd, iovec* part, int count);
 
-// Writes `text` and a line end to `fd` whole, as WriteParts does.
-bool WriteLine(int fd, const char* text);
+// Writes `text` and the line end `end` to `fd` whole, as WriteParts does.
+bool WriteLine(int fd, const char* text, char end = '\n');

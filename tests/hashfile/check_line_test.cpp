@@ -1,5 +1,6 @@
 // ParseCheckLine over a table of lines in every form md5sum --check reads, and in forms it
-// refuses; what each case expects was seen from md5sum 9.1 on the same line.
+// refuses, and b2sum's lines of many lengths; what each case expects was seen from md5sum 9.1
+// and b2sum 9.1 on the same line.
 #include "hashfile/check_line.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,28 @@
 namespace {
 
 constexpr char kAbc[] = "900150983cd24fb0d6963f7d28e17f72";  // the MD5 of "abc"
-constexpr Digest kAbcDigest = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
-                               0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+
+// A digest of the bytes listed.
+SumDigest Bytes(std::initializer_list<unsigned char> bytes) {
+  SumDigest digest;
+  for (unsigned char byte : bytes) digest.bytes[digest.size++] = byte;
+  return digest;
+}
+
+const SumDigest kAbcDigest = Bytes({0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96,
+                                    0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72});
 
 struct Parsed {
   CheckLineKind kind;
   std::string name;
-  Digest digest{};
+  SumDigest digest{};
 };
 
-Parsed Parse(std::string line, CheckLineForms* forms) {
+Parsed Parse(std::string line, CheckLineForms* forms,
+             const DigestAlgorithm& algorithm = Md5Algorithm()) {
   line.push_back('\0');  // the writable byte after the line
   CheckEntry entry{};
-  Parsed parsed{ParseCheckLine(line.data(), line.size() - 1, forms, &entry), ""};
+  Parsed parsed{ParseCheckLine(line.data(), line.size() - 1, algorithm, forms, &entry), ""};
   if (parsed.kind == CheckLineKind::kEntry) {
     parsed.name = entry.name;
     parsed.digest = entry.digest;
@@ -126,8 +136,8 @@ TEST(ParseCheckLine, EachLineOnItsOwn) {
 TEST(ParseCheckLine, DigitsInEitherCaseAreTheSameDigest) {
   CheckLineForms forms;
   const Parsed lower = Parse("0123456789abcdef0123456789ABCDEF  a", &forms);
-  const Digest want = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
-                       0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+  const SumDigest want = Bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45,
+                                0x67, 0x89, 0xab, 0xcd, 0xef});
   ASSERT_EQ(kEntry, lower.kind);
   EXPECT_EQ(want, lower.digest);
 }
@@ -158,6 +168,87 @@ TEST(ParseCheckLine, TheFirstFormDecidesTheRest) {
     EXPECT_EQ(c.second_kind, second.kind) << "[" << c.first << "] then [" << c.second << "]";
     if (second.kind == kEntry) {
       EXPECT_EQ(c.second_name, second.name) << "[" << c.second << "]";
+    }
+  }
+}
+
+// Each algorithm's lines: its own tag and its digest's length only (sha256sum refuses MD5's
+// lines, md5sum SHA256's tag).
+TEST(ParseCheckLine, EachAlgorithmReadsItsOwnLinesOnly) {
+  const DigestAlgorithm& sha256 = *FindCksumAlgorithm("sha256");
+  const std::string digest(64, 'a');
+  const struct {
+    std::string line;
+    const DigestAlgorithm* algorithm;
+    CheckLineKind kind;
+  } cases[] = {
+      {digest + "  a", &sha256, kEntry},
+      {"SHA256 (a) = " + digest, &sha256, kEntry},
+      {"SHA256(a) = " + digest, &sha256, kEntry},
+      {"SHA2561 (a) = " + digest, &sha256, kImproper},
+      {"SHA256 (a) = " + digest.substr(1), &sha256, kImproper},
+      {Abc("", "  a"), &sha256, kImproper},
+      {Abc("MD5 (a) = ", ""), &sha256, kImproper},
+      {"SHA256 (a) = " + digest, &Md5Algorithm(), kImproper},
+      {digest + "  a", &Md5Algorithm(), kImproper},
+  };
+  for (const auto& c : cases) {
+    CheckLineForms forms;
+    EXPECT_EQ(c.kind, Parse(c.line, &forms, *c.algorithm).kind)
+        << "[" << c.line << "] as " << c.algorithm->name;
+  }
+}
+
+// An algorithm of many lengths (BLAKE2b, when the table has it), read as b2sum 9.1 reads it: the
+// untagged line's length is its run of digits, the tagged one's "-BITS" in any base strtoumax
+// reads, the byte after the tag passed over.
+TEST(ParseCheckLine, ManyLengthsAsB2sumReadsThem) {
+  const DigestAlgorithm* blake2b = FindCksumAlgorithm("blake2b");
+  if (blake2b == nullptr || !HasManyLengths(*blake2b)) GTEST_SKIP() << "no BLAKE2b row";
+  const std::string d = "ae1e";
+  const std::string full(128, 'b');
+  const struct {
+    std::string line;
+    CheckLineKind kind;
+    std::size_t bytes;
+  } cases[] = {
+      {"BLAKE2b-16 (b) = " + d, kEntry, 2},
+      {"BLAKE2b-16(b) = " + d, kEntry, 2},
+      {"BLAKE2b-16  (b) = " + d, kImproper, 0},
+      {"BLAKE2b (b) = " + full, kEntry, 64},
+      {"BLAKE2b(b) = " + full, kEntry, 64},
+      {"BLAKE2b  (b) = " + full, kEntry, 64},
+      {"BLAKE2bX(b) = " + full, kEntry, 64},
+      {"BLAKE2b-016 (b) = " + d, kImproper, 0},
+      {"BLAKE2b-0x10 (b) = " + d, kEntry, 2},
+      {"BLAKE2b- 16 (b) = " + d, kEntry, 2},
+      {"BLAKE2b-+16 (b) = " + d, kEntry, 2},
+      {"BLAKE2b--16 (b) = " + d, kImproper, 0},
+      {"BLAKE2b-16x(b) = " + d, kImproper, 0},
+      {"BLAKE2b-0 (b) = " + d, kImproper, 0},
+      {"BLAKE2b-520 (b) = " + d, kImproper, 0},
+      {"BLAKE2b-512 (b) = " + full, kEntry, 64},
+      {"BLAKE2b-12 (b) = " + d, kImproper, 0},
+      {"BLAKE2b-16 (b) = " + d + "0", kImproper, 0},
+      {"\\BLAKE2b-16 (b) = " + d, kEntry, 2},
+      {"BLAKE2B-16 (b) = " + d, kImproper, 0},
+      {"BLAKE2b", kImproper, 0},
+      {d + "  b", kEntry, 2},
+      {d + " b", kEntry, 2},
+      {d + "0  b", kImproper, 0},
+      {full + "  b", kEntry, 64},
+      {full + "00  b", kImproper, 0},
+      {"ab  b", kEntry, 1},
+      {"a  b", kImproper, 0},
+      {"ab b", kEntry, 1},
+  };
+  for (const auto& c : cases) {
+    CheckLineForms forms;
+    const Parsed parsed = Parse(c.line, &forms, *blake2b);
+    EXPECT_EQ(c.kind, parsed.kind) << "[" << c.line << "]";
+    if (parsed.kind == kEntry && c.kind == kEntry) {
+      EXPECT_EQ(c.bytes, parsed.digest.size) << "[" << c.line << "]";
+      EXPECT_EQ("b", parsed.name) << "[" << c.line << "]";
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "filedigest/file_digest.h"
 #include "hashfile/check_input.h"
 #include "hashfile/listed_digest.h"
 #include "tests/support/scratch.h"
@@ -32,17 +34,28 @@ struct Finishing {
 Finishing g_finishing;
 
 // A digest that names its file: its first byte is the name's length, then the name's bytes.
-Digest NameDigest(const char* name) {
-  Digest digest{};
+SumDigest NameDigest(const char* name) {
+  SumDigest digest;
+  digest.size = 16;
   const std::string text(name);
-  digest[0] = static_cast<unsigned char>(text.size());
-  for (std::size_t i = 0; i < text.size() && i + 1 < digest.size(); ++i) {
-    digest[i + 1] = static_cast<unsigned char>(text[i]);
+  digest.bytes[0] = static_cast<unsigned char>(text.size());
+  for (std::size_t i = 0; i < text.size() && i + 1 < digest.size; ++i) {
+    digest.bytes[i + 1] = static_cast<unsigned char>(text[i]);
   }
   return digest;
 }
 
-int SlowFirst(const char* name, bool /*only_regular*/, Digest* digest) {
+// The field's digest of a file, as the queue's.
+SumDigest FieldDigest(const char* path) {
+  const Digest field = ComputeFileDigest(path);
+  SumDigest digest;
+  digest.size = field.size();
+  std::copy(field.begin(), field.end(), digest.bytes.begin());
+  return digest;
+}
+
+int SlowFirst(const char* name, bool /*only_regular*/, const DigestAlgorithm& /*algorithm*/,
+              std::size_t /*bytes*/, SumDigest* digest, ReadGate* /*gate*/) {
   std::unique_lock<std::mutex> hold(g_finishing.lock);
   if (std::string(name) == "slow") {
     g_finishing.changed.wait_for(hold, std::chrono::seconds(10),
@@ -60,12 +73,12 @@ int SlowFirst(const char* name, bool /*only_regular*/, Digest* digest) {
 }
 
 TEST(DigestQueueTest, ResultsComeInListOrderWhenEarlyFilesFinishLast) {
-  g_finishing.fast_total = static_cast<int>(DigestQueue::kInFlight) - 1;
-  std::vector<std::string> names = {"slow"};
-  for (int i = 1; i <= g_finishing.fast_total; ++i) names.push_back("fast" + std::to_string(i));
   {
-    DigestQueue queue(SlowFirst, 2);
-    for (const std::string& name : names) queue.Add(name.c_str(), NameDigest(name.c_str()));
+    DigestQueue queue(SlowFirst, Md5Algorithm(), 2);
+    g_finishing.fast_total = static_cast<int>(queue.InFlight()) - 1;
+    std::vector<std::string> names = {"slow"};
+    for (int i = 1; i <= g_finishing.fast_total; ++i) names.push_back("fast" + std::to_string(i));
+    for (const std::string& name : names) queue.Add(name.c_str(), NameDigest(name.c_str()), 16);
     EXPECT_TRUE(queue.IsFull());
     {
       // Every later file is done before the first is taken, the slow one after them.
@@ -82,28 +95,28 @@ TEST(DigestQueueTest, ResultsComeInListOrderWhenEarlyFilesFinishLast) {
       EXPECT_EQ(item.listed, item.computed);
     }
     EXPECT_TRUE(queue.IsEmpty());
+    // The slow file really finished last: the later ones were computed beside it.
+    ASSERT_EQ(names.size(), g_finishing.order.size());
   }
-  // The slow file really finished last: the later ones were computed beside it.
-  ASSERT_EQ(names.size(), g_finishing.order.size());
   EXPECT_EQ("slow", g_finishing.order.back());
 }
 
 // Runs a long list of real files, missing ones among them, through a queue of `workers`.
 void CheckErrorsInPlace(unsigned workers) {
   scratch::Folder folder;
+  DigestQueue queue(ListedFileDigest, Md5Algorithm(), workers);
   std::vector<std::string> paths;
-  for (int i = 0; i < 3 * static_cast<int>(DigestQueue::kInFlight); ++i) {
+  for (int i = 0; i < 3 * static_cast<int>(queue.InFlight()); ++i) {
     const std::string path = folder.Path("f" + std::to_string(i));
     if (i % 7 != 3) scratch::WriteBytes(path, scratch::PatternBytes(static_cast<std::size_t>(i)));
     paths.push_back(path);
   }
   scratch::MakeFolder(folder.Path("f5-folder"));
   paths[5] = folder.Path("f5-folder");
-  DigestQueue queue(ListedFileDigest, workers);
   std::size_t added = 0;
   for (std::size_t taken = 0; taken < paths.size(); ++taken) {
     while (added < paths.size() && !queue.IsFull()) {
-      queue.Add(paths[added].c_str(), Digest{});
+      queue.Add(paths[added].c_str(), SumDigest{}, 16);
       ++added;
     }
     DigestQueue::Item& item = queue.TakeOldest();
@@ -116,7 +129,7 @@ void CheckErrorsInPlace(unsigned workers) {
       EXPECT_TRUE(IsMissingError(item.error));
     } else {
       EXPECT_EQ(0, item.error) << path << ": " << ErrorText(item.error);
-      EXPECT_EQ(ComputeFileDigest(path.c_str()), item.computed) << path;
+      EXPECT_EQ(FieldDigest(path.c_str()), item.computed) << path;
     }
   }
   EXPECT_TRUE(queue.IsEmpty());
@@ -136,7 +149,8 @@ std::mutex g_streamLock;
 std::vector<StreamRead> g_streamReads;
 int g_taken = 0;
 
-int StreamsApart(const char* name, bool only_regular, Digest* digest) {
+int StreamsApart(const char* name, bool only_regular, const DigestAlgorithm& /*algorithm*/,
+                 std::size_t /*bytes*/, SumDigest* digest, ReadGate* /*gate*/) {
   if (std::string(name).rfind("stream", 0) == 0) {
     if (only_regular) return kNotRegular;
     std::lock_guard<std::mutex> hold(g_streamLock);
@@ -150,8 +164,8 @@ TEST(DigestQueueTest, AStreamIsReadByTheTakerInItsTurnOnly) {
   // A stream listed twice among regular files: read twice, each time after every file before
   // it was taken, on the taking thread (never by a worker, never twice at once).
   const std::vector<std::string> names = {"a", "stream", "b", "c", "stream", "d"};
-  DigestQueue queue(StreamsApart, 2);
-  for (const std::string& name : names) queue.Add(name.c_str(), NameDigest(name.c_str()));
+  DigestQueue queue(StreamsApart, Md5Algorithm(), 2);
+  for (const std::string& name : names) queue.Add(name.c_str(), NameDigest(name.c_str()), 16);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers pass them by
   for (const std::string& name : names) {
     DigestQueue::Item& item = queue.TakeOldest();

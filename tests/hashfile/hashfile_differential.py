@@ -123,8 +123,17 @@ OPTIONS = [
 ]
 
 
+PROGRAMS = {"md5": "md5sum", "sha1": "sha1sum", "sha224": "sha224sum", "sha256": "sha256sum",
+            "sha384": "sha384sum", "sha512": "sha512sum", "blake2b": "b2sum"}
+# The options of the programs' writing mode, and b2sum's lengths, right and wrong.
+WRITE_OPTIONS = ["-b", "-t", "--tag", "-z", "--binary", "--text", "--zero", "--ta", "-bz",
+                 "--quiet", "--strict", "-w", "--ignore-missing", "-x", "--", "-", "--tag=1"]
+LENGTHS = ["8", "16", "256", "512", "0", "7", "520", "x", "-8", " 8", "+16", "010", "",
+           "99999999999999999999999", "18446744073709551608"]
+
+
 def run(argv, stdin_bytes, cwd):
-    under_wine = EMULATOR and argv[0] != "md5sum"
+    under_wine = EMULATOR and argv[0] not in ["md5sum"] + list(PROGRAMS.values())
     if under_wine:
         argv = EMULATOR + argv
     result = subprocess.run(argv, input=stdin_bytes, capture_output=True, cwd=cwd, env=ENV,
@@ -138,13 +147,13 @@ def run(argv, stdin_bytes, cwd):
     return result.returncode, out, err
 
 
-def as_hashfile(stderr):
+def as_hashfile(stderr, program=b"md5sum"):
     lines = stderr.split(b"\n")
     out = []
     for line in lines:
-        if line.startswith(b"md5sum: "):
-            line = b"hashfile: " + line[len(b"md5sum: "):]
-        out.append(line.replace(b"Try 'md5sum --help'", b"Try 'hashfile --help'"))
+        if line.startswith(program + b": "):
+            line = b"hashfile: " + line[len(program) + 2:]
+        out.append(line.replace(b"Try '" + program + b" --help'", b"Try 'hashfile --help'"))
     return b"\n".join(out)
 
 
@@ -207,6 +216,97 @@ def differential(hashfile, cases, seed):
                             if isinstance(g, bytes):
                                 g, w = g[:600], w[:600]
                             print("  %s: hashfile %r\n  %s: md5sum   %r" % (what, g, what, w))
+    finally:
+        shutil.rmtree(work)
+    return failures
+
+
+def offered(hashfile, algorithm):
+    """Whether this build's table computes `algorithm` for -a (an engine still to come is not)."""
+    got = run([hashfile, "-a", algorithm, "--version"], b"", None)
+    return got[0] == 0
+
+
+def random_options(rng, algorithm, choices):
+    words = [rng.choice(choices) for _ in range(rng.randint(0, 3))]
+    if algorithm == "blake2b" and rng.random() < 0.5:
+        words.insert(rng.randint(0, len(words)), rng.choice(["-l", "--length", "--le"]))
+        words.insert(words.index(next(w for w in words if w in ("-l", "--length", "--le"))) + 1,
+                     rng.choice(LENGTHS))
+    return words
+
+
+def programs(hashfile, cases, seed):
+    """hashfile -a ALGORITHM against the algorithm's own program: writing random files' lines
+    (every form and option, names with escapes, missing files, folders, standard input), then
+    checking the lists that the program wrote, damaged at random, under random options."""
+    rng = random.Random(seed)
+    work = tempfile.mkdtemp(prefix="hashfile-programs-")
+    failures = 0
+    try:
+        files = []
+        for i in range(12):
+            name = random_name(rng).replace(b"/", b"_") + b"%d" % i
+            if name.startswith(b"-"):
+                name = b"_" + name
+            if EMULATOR:
+                name = bytes(c for c in name if c not in NOT_IN_WINDOWS_NAMES) or b"f"
+                name += b"-%d" % i
+            with open(os.path.join(work.encode(), name), "wb") as f:
+                f.write(os.urandom(rng.choice([0, 1, 100, 70000])))
+            files.append(name.decode("utf-8", "surrogateescape"))
+        os.mkdir(os.path.join(work, "folder"))
+        for algorithm, program in PROGRAMS.items():
+            if not offered(hashfile, algorithm):
+                print("programs: -a %s not computed by this build, left out" % algorithm)
+                continue
+            for case in range(cases):
+                checking = rng.random() < 0.5
+                stdin_bytes = os.urandom(rng.randint(0, 300)) if rng.random() < 0.3 else b""
+                if checking:
+                    # A list written by the program, with lines damaged or added at random.
+                    written = rng.sample(files, rng.randint(1, 5))
+                    form = rng.choice([[], ["--tag"], ["-b"]])
+                    if algorithm == "blake2b" and rng.random() < 0.5:
+                        form += ["-l", rng.choice(["8", "128", "504"])]
+                    body = subprocess.run([program] + form + ["--"] + written, cwd=work,
+                                          capture_output=True, env=ENV, check=False).stdout
+                    lines = body.split(b"\n")
+                    for _ in range(rng.randint(0, 3)):
+                        at = rng.randrange(len(lines))
+                        damage = rng.randrange(5)
+                        if damage == 0:
+                            lines[at] = lines[at][:rng.randint(0, len(lines[at]))]
+                        elif damage == 1:
+                            lines.insert(at, random_line(rng, [os.fsencode(n) for n in files], {}))
+                        elif damage == 2:
+                            lines[at] = lines[at].replace(b"a", b"b", 1)
+                        elif damage == 3:
+                            lines.insert(at, b"MD5 (x) = " + b"0" * 32)
+                        else:
+                            lines[at] = lines[at] + b"\r"
+                    with open(os.path.join(work, "list"), "wb") as f:
+                        f.write(b"\n".join(lines))
+                    words = random_options(rng, algorithm, OPTIONS[:20]) + ["-c", "list"]
+                    rng.shuffle(words)
+                else:
+                    words = random_options(rng, algorithm, WRITE_OPTIONS)
+                    for name in rng.sample(files, rng.randint(0, 4)):
+                        words.insert(rng.randint(0, len(words)), name)
+                    if rng.random() < 0.2:
+                        words.insert(rng.randint(0, len(words)), rng.choice(["missing", "folder"]))
+                want = run([program] + words, stdin_bytes, work)
+                got = run([hashfile, "-a", algorithm] + words, stdin_bytes, work)
+                want = (want[0], want[1], as_hashfile(want[2], program.encode()))
+                if got != want:
+                    failures += 1
+                    if failures <= 5:
+                        print("%s case %d: %r" % (program, case, words))
+                        for what, g, w in zip(("status", "stdout", "stderr"), got, want):
+                            if g != w:
+                                if isinstance(g, bytes):
+                                    g, w = g[:600], w[:600]
+                                print("  %s: hashfile %r\n  %s: %s %r" % (what, g, what, program, w))
     finally:
         shutil.rmtree(work)
     return failures
@@ -351,6 +451,7 @@ def main():
     cases = int(args[1]) if len(args) > 1 else 400
     seed = int(args[2]) if len(args) > 2 else 29
     failures = differential(hashfile, cases, seed) + quoting(hashfile, seed)
+    failures += programs(hashfile, max(4, cases // 10), seed)
     if not EMULATOR:
         failures += terminal(hashfile) + piped(hashfile) + typed_list(hashfile)
     if failures:

@@ -158,10 +158,10 @@ if ((${#emulator[@]})); then
 fi
 
 # A digest that cannot be written is a failure with its cause on standard error, after the
-# reports of the paths; so, natively, is a standard output that cannot be closed with nothing
-# written to it (under Wine the run time closes a standard output that was never given without
-# an error). Each case: where standard output goes, the path, whether the cause follows under Wine.
-cases=("full abc yes" "closed abc yes" "closed missing no")
+# reports of the paths; a closed standard output that nothing was written to is none, as for
+# md5sum (only the missing path fails). Each case: where standard output goes, the path,
+# whether the cause follows.
+cases=("full abc yes" "closed abc yes" "closed missing no" "full missing no")
 for case in "${cases[@]}"; do
   read -r target path under_wine <<<"$case"
   status=0
@@ -174,7 +174,7 @@ for case in "${cases[@]}"; do
   reports=""
   [ "$path" = missing ] && reports="$(full missing) was not found."
   [ "$status" -eq 1 ] || fail "$case: exit status $status, want 1"
-  if ((${#emulator[@]})) && [ "$under_wine" = no ]; then
+  if [ "$under_wine" = no ]; then
     [ "$err" = "$reports" ] || fail "$case: expected standard error [$reports], got [$err]"
   else
     [ -n "$reports" ] && reports+=$'\n'

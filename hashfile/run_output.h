@@ -1,0 +1,41 @@
+// What a run of hashfile writes: its lines on standard output, its reports on standard error,
+// and its exit status, as coreutils' programs close their streams. The platform's writing of a
+// line is in hashfile_posix.cpp and hashfile_win.cpp.
+#pragma once
+
+#include "framework/exceptions.h"
+
+// One run's output and status. Every line of the run goes through it.
+class HashfileRun {
+ public:
+  // Writes `text` and the line end `end` ("\n", or NUL for -z) as a line of standard output; a
+  // failed write fails the run at its end.
+  void Output(const char* text, char end = '\n');
+  // Writes `text` as a line of standard error; a failed write makes the status 1, silently.
+  void Error(const char* text);
+  // Reports `error` as the failure of one path, and deletes it.
+  void Report(CException* error);
+  // Makes the exit status 1 for a failure that has been reported otherwise.
+  void Fail() { m_status = 1; }
+  // Standard input was read (a list or a file "-"): Finish closes it, and reports its failure.
+  void UsedStandardInput() { m_usedStandardInput = true; }
+  // Flushes and closes standard output. The exit status: 0 when every path was hashed and
+  // every line written, 1 otherwise.
+  int Finish();
+
+ private:
+  int m_status = 0;
+  int m_writeError = 0;  // the first failed write's errno
+  bool m_wroteOutput = false;
+  bool m_usedStandardInput = false;
+};
+
+// Writes `text` and a line end (`end`: "\n" or NUL) to standard output or standard error. A
+// console gets the text as characters (UTF-16), whatever its own code page; a file or a pipe
+// gets the narrow bytes. False, with errno set, when the write failed. Each line is written at
+// once, as md5sum writes its lines.
+bool WriteOutputLine(const char* text, char end = '\n');
+bool WriteErrorLine(const char* text);
+// Writes what the C library may still hold of the output (on Windows). False, with errno set,
+// when that write failed.
+bool FlushOutputLines();
