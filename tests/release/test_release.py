@@ -36,12 +36,11 @@ FILES = ("BUILDINFO", "HashDrop.exe", "SHA256SUMS", "hashfile.exe", "readme.txt"
 TOOLCHAIN = ("g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev",
              "binutils-mingw-w64-x86-64", "cmake", "cmake-data", "make",
              "gcc-mingw-w64-x86-64-win32", "zlib1g")
-# 307,200 with 14 languages, whose resources take 24 KB of it, and the comparison of a pasted
-# digest, whose containers (the clipboard's copy, the digests found) bring libstdc++'s throw
-# helpers and what they need (std::string, its exceptions): about 85 KB; 345,088 with the check of
-# a copied SHA-1 to SHA-512 digest (the names it reads, the file read again through CNG, four more
-# texts in every language).
-MAX_HASHDROP_BYTES = 360_000
+# What HashDrop.exe holds: 14 languages' resources (about 24 KB), libstdc++'s containers and
+# their exceptions for the pasted text's digests (about 85 KB), and a digest engine of its own for
+# each algorithm that CNG lacks (SHA-224, SHA-512/t, SHA-3, BLAKE2, BLAKE3, RIPEMD-160, XXH3-128:
+# about 93 KB): 437,760 bytes. The bound catches a library linked whole or debug data left in.
+MAX_HASHDROP_BYTES = 480_000
 
 ARCHIVE = from_env("HASHDROP_ARCHIVE")
 VERSION = from_env("HASHDROP_VERSION")
