@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from harness import REPO, ProgramTestCase, from_env, md5sum, unix_to_wine  # noqa: E402
 from test_drops import Files  # noqa: E402
+from test_compare import UNNAMED, names  # noqa: E402
 
 sys.path.insert(0, os.path.join(REPO, "res"))
 import translations  # noqa: E402
@@ -92,7 +93,7 @@ class Languages(ProgramTestCase):
         self.assertEqual((md5sum(self.pasted), []), (outcome.field, outcome.boxes),
                          "%s: a pasted file's digest" % where)
         # Its SHA-256 pasted as text: the file read again, the algorithm filled in; then two
-        # others, with their count.
+        # others, with their count and every 256-bit algorithm they were compared with.
         sha256 = subprocess.run(["sha256sum", self.pasted], check=True, capture_output=True,
                                 timeout=60).stdout.decode().split()[0]
         others = "%s  a\n%s  b\n" % ("0" * 64, "1" * 64)
@@ -101,7 +102,7 @@ class Languages(ProgramTestCase):
                     language.text("IDS_DIGEST_ALGORITHM_MATCHES").replace("%1", "SHA-256"),
                     sha256)),
                 (others, language.text("IDS_DIGEST_ALGORITHM_MATCHES_NONE").replace(
-                    "%1", "SHA-256").replace("%2", "2"))):
+                    "%1", names(UNNAMED[64])).replace("%2", "2"))):
             self.probe.ask("clipblock", "text", (text + "\0").encode("utf-16-le").hex())
             outcome = program.paste_and_settle("ctrl+v")
             self.assertEqual((md5sum(self.pasted), [expected]),
