@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,7 +21,7 @@
 namespace engine_bench {
 
 struct Case {
-  const char* name;  // of the benchmarks: "<name>/engine/<size>", "<name>/libcrypto/<size>"
+  std::string name;  // of the benchmarks: "<name>/engine/<size>", "<name>/libcrypto/<size>"
   const char* evp;   // libcrypto's name for the algorithm
   std::function<std::unique_ptr<DigestEngine>()> make;
 };
@@ -73,13 +72,11 @@ inline void Libcrypto(benchmark::State& state, const Case& c) {
 
 // Registers and runs both sides of every case (a Google Benchmark flag on the command line
 // overrides the defaults), then prints the ratios. Returns main's exit status.
-inline int Run(int argc, char** argv, std::initializer_list<Case> cases) {
-  const std::vector<Case> all(cases);
+inline int Run(int argc, char** argv, const std::vector<Case>& all) {
   for (const Case& c : all) {
     for (int64_t n : kSizes) {
-      benchmark::RegisterBenchmark((std::string(c.name) + "/engine").c_str(), Engine, c)->Arg(n);
-      benchmark::RegisterBenchmark((std::string(c.name) + "/libcrypto").c_str(), Libcrypto, c)
-          ->Arg(n);
+      benchmark::RegisterBenchmark((c.name + "/engine").c_str(), Engine, c)->Arg(n);
+      benchmark::RegisterBenchmark((c.name + "/libcrypto").c_str(), Libcrypto, c)->Arg(n);
     }
   }
   BestOfReporter reporter;
@@ -93,13 +90,13 @@ inline int Run(int argc, char** argv, std::initializer_list<Case> cases) {
   for (const Case& c : all) {
     for (int64_t n : kSizes) {
       const std::string arg = "/" + std::to_string(n);
-      const double mine = reporter.best(std::string(c.name) + "/engine" + arg);
-      const double theirs = reporter.best(std::string(c.name) + "/libcrypto" + arg);
+      const double mine = reporter.best(c.name + "/engine" + arg);
+      const double theirs = reporter.best(c.name + "/libcrypto" + arg);
       if (mine <= 0 || theirs <= 0) continue;
       const std::string size = n >= 1024 * 1024 ? std::to_string(n / (1024 * 1024)) + " MiB"
                                                 : std::to_string(n / 1024) + " KiB";
-      std::printf("ratio %-16s %6s: %.3f  (engine %.1f MB/s, libcrypto %.1f MB/s)\n", c.name,
-                  size.c_str(), mine / theirs, mine / 1e6, theirs / 1e6);
+      std::printf("ratio %-20s %6s: %.3f  (engine %.1f MB/s, libcrypto %.1f MB/s)\n",
+                  c.name.c_str(), size.c_str(), mine / theirs, mine / 1e6, theirs / 1e6);
     }
   }
   return 0;

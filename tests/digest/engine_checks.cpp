@@ -23,13 +23,14 @@ std::string Feed(const MakeEngine& make, const std::string& message, std::size_t
   std::memcpy(copy.data() + align, message.data(), message.size());
   const unsigned char* bytes = copy.data() + align;
   auto engine = make();
+  // An empty run changes nothing; not last, where it would hide an engine that keeps a whole
+  // block pending until the next Add.
+  engine->Add(bytes, 0);
   for (std::size_t at = 0; at < message.size();) {
     const std::size_t n = std::min(next_run(at), message.size() - at);
     engine->Add(bytes + at, n);
     at += n;
   }
-  // An empty run anywhere changes nothing.
-  engine->Add(bytes, 0);
   std::vector<unsigned char> digest(digest_bytes);
   engine->Finish(digest.data());
   return support::Hex(digest);

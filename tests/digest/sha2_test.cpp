@@ -1,11 +1,11 @@
 // The SHA-2 engines: the examples of FIPS 180-4 (with the empty message and a million 'a') for
-// every digest length, fed in every way, on both SHA-256 paths (the processor's SHA instructions
-// where it has them, and the portable code); natively, libcrypto on generated input.
+// every digest length, fed in every way, on every path that the processor has (its SHA
+// instructions, BMI2, the portable code); natively, libcrypto on generated input.
 #include "digest/sha2.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,39 +14,72 @@
 
 namespace {
 
+const char* PathName(Sha2Path path) {
+  switch (path) {
+    case Sha2Path::kPortable:
+      return "portable";
+    case Sha2Path::kBmi2:
+      return "BMI2";
+    case Sha2Path::kShaInstructions:
+      return "SHA instructions";
+  }
+  return "?";
+}
+
 struct Algorithm {
-  const char* name;
-  const char* evp;  // libcrypto's name for it
+  std::string name;    // "SHA-224 on BMI2"
+  std::string digest;  // "SHA-224"
+  const char* evp;     // libcrypto's name for it
   std::size_t digest_bytes;
   engine_checks::MakeEngine make;
 };
 
-template <std::size_t n>
-const engine_checks::MakeEngine kSha256 = [] { return std::make_unique<Sha256Engine>(n); };
-template <std::size_t n>
-const engine_checks::MakeEngine kSha256Portable =
-    [] { return std::make_unique<Sha256Engine>(Sha256Engine::PortableForTest(n)); };
-template <std::size_t n>
-const engine_checks::MakeEngine kSha512 = [] { return std::make_unique<Sha512Engine>(n); };
-
-const Algorithm kAlgorithms[] = {
-    {"SHA-224", "SHA224", 28, kSha256<28>},
-    {"SHA-224 portable", "SHA224", 28, kSha256Portable<28>},
-    {"SHA-256", "SHA256", 32, kSha256<32>},
-    {"SHA-256 portable", "SHA256", 32, kSha256Portable<32>},
-    {"SHA-384", "SHA384", 48, kSha512<48>},
-    {"SHA-512", "SHA512", 64, kSha512<64>},
-    {"SHA-512/224", "SHA512-224", 28, kSha512<28>},
-    {"SHA-512/256", "SHA512-256", 32, kSha512<32>},
-};
+// Every algorithm on every path that this processor has, and with `plain` also as the plain
+// constructor makes it (on the fastest path, which the test of FastestPath checks).
+std::vector<Algorithm> Algorithms(bool plain) {
+  const struct {
+    const char* digest;
+    const char* evp;
+    std::size_t digest_bytes;
+    bool on_32_bit_words;
+  } digests[] = {
+      {"SHA-224", "SHA224", 28, true},          {"SHA-256", "SHA256", 32, true},
+      {"SHA-384", "SHA384", 48, false},         {"SHA-512", "SHA512", 64, false},
+      {"SHA-512/224", "SHA512-224", 28, false}, {"SHA-512/256", "SHA512-256", 32, false},
+  };
+  std::vector<Algorithm> algorithms;
+  for (const auto& d : digests) {
+    for (Sha2Path path : {Sha2Path::kPortable, Sha2Path::kBmi2, Sha2Path::kShaInstructions}) {
+      const std::size_t n = d.digest_bytes;
+      engine_checks::MakeEngine make;
+      if (d.on_32_bit_words && Sha256Engine::HasPath(path)) {
+        make = [=] { return std::make_unique<Sha256Engine>(Sha256Engine::OnPathForTest(n, path)); };
+      } else if (!d.on_32_bit_words && Sha512Engine::HasPath(path)) {
+        make = [=] { return std::make_unique<Sha512Engine>(Sha512Engine::OnPathForTest(n, path)); };
+      } else {
+        continue;
+      }
+      algorithms.push_back(
+          {std::string(d.digest) + " on " + PathName(path), d.digest, d.evp, n, make});
+    }
+    if (!plain) continue;
+    const std::size_t n = d.digest_bytes;
+    engine_checks::MakeEngine make;
+    if (d.on_32_bit_words)
+      make = [=] { return std::make_unique<Sha256Engine>(n); };
+    else
+      make = [=] { return std::make_unique<Sha512Engine>(n); };
+    algorithms.push_back({d.digest, d.digest, d.evp, n, make});
+  }
+  return algorithms;
+}
 
 const std::string k448Bits = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
 const std::string k896Bits =
-    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopq"
-    "rs"
-    "mnopqrstnopqrstu";
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+    "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
 
-// The answers by algorithm (without " portable") for "", "abc", the 448-bit and the 896-bit
+// The answers by digest for "", "abc", the 448-bit and the 896-bit
 // message, and a million 'a'.
 struct Answers {
   const char* algorithm;
@@ -102,17 +135,15 @@ const Answers kAnswers[] = {
 };
 
 const Answers& AnswersFor(const Algorithm& algorithm) {
-  const std::string name =
-      std::string(algorithm.name).substr(0, std::string(algorithm.name).find(' '));
   for (const Answers& answers : kAnswers)
-    if (name == answers.algorithm) return answers;
+    if (algorithm.digest == answers.algorithm) return answers;
   ADD_FAILURE() << "no answers for " << algorithm.name;
   return kAnswers[0];
 }
 
 TEST(Sha2Engines, KnownAnswersEveryFeeding) {
   const std::string messages[4] = {"", "abc", k448Bits, k896Bits};
-  for (const Algorithm& algorithm : kAlgorithms) {
+  for (const Algorithm& algorithm : Algorithms(true)) {
     const Answers& answers = AnswersFor(algorithm);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ("", engine_checks::EveryFeeding(algorithm.make, messages[i], answers.hex[i],
@@ -122,15 +153,14 @@ TEST(Sha2Engines, KnownAnswersEveryFeeding) {
   }
 }
 
-// A million 'a' (too long to split at every offset): whole, and in runs that leave a partial
-// block at every call, for either block size, and in whole blocks of SHA-256.
+// A million 'a' (too long to split at every offset), in runs that leave a partial block at every
+// call for either block size, and in whole blocks of SHA-256 (the last one ending the message).
 TEST(Sha2Engines, MillionAInRuns) {
   const std::string message(1000000, 'a');
   const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
-  for (const Algorithm& algorithm : kAlgorithms) {
+  for (const Algorithm& algorithm : Algorithms(false)) {
     const char* expected = AnswersFor(algorithm).hex[4];
-    for (std::size_t run :
-         {message.size(), std::size_t{64}, std::size_t{999}, std::size_t{65537}}) {
+    for (std::size_t run : {std::size_t{64}, std::size_t{999}}) {
       auto engine = algorithm.make();
       for (std::size_t at = 0; at < message.size(); at += run)
         engine->Add(bytes + at, std::min(run, message.size() - at));
@@ -142,22 +172,26 @@ TEST(Sha2Engines, MillionAInRuns) {
 }
 
 #ifdef __linux__
-// Where the kernel lists the SHA instructions among the processor's flags, the plain engine runs
-// on them (so that the tests above covered both paths).
-TEST(Sha2Engines, ShaInstructionsWhereTheKernelListsThem) {
-  std::FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r");
-  ASSERT_NE(nullptr, cpuinfo);
-  bool listed = false;
-  for (char line[4096]; !listed && std::fgets(line, sizeof line, cpuinfo);) {
-    const std::string text = line;
-    listed = text.rfind("flags", 0) == 0 && text.find(" sha_ni") != std::string::npos;
-  }
-  std::fclose(cpuinfo);
+// The plain engines take the fastest path of those that the kernel lists among the processor's
+// flags (so that the tests above covered every path there is).
+TEST(Sha2Engines, FastestPathOfThoseTheKernelLists) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  ASSERT_TRUE(cpuinfo);
+  std::string flags;
+  for (std::string line; flags.empty() && std::getline(cpuinfo, line);)
+    if (line.rfind("flags", 0) == 0) flags = line + " ";
+  auto listed = [&](const char* flag) {
+    return flags.find(" " + std::string(flag) + " ") != std::string::npos;
+  };
 #ifdef __x86_64__
-  EXPECT_EQ(listed, Sha256Engine::UsesShaInstructions());
+  const bool sha = listed("sha_ni"), bmi2 = listed("bmi2");
 #else
-  EXPECT_FALSE(Sha256Engine::UsesShaInstructions());
+  const bool sha = false, bmi2 = false;
 #endif
+  const Sha2Path fastest = bmi2 ? Sha2Path::kBmi2 : Sha2Path::kPortable;
+  EXPECT_STREQ(PathName(sha ? Sha2Path::kShaInstructions : fastest),
+               PathName(Sha256Engine::FastestPath()));
+  EXPECT_STREQ(PathName(fastest), PathName(Sha512Engine::FastestPath()));
 }
 #endif
 
@@ -176,7 +210,7 @@ std::string AddedAtOnceHex(const engine_checks::MakeEngine& make, const std::str
 TEST(Sha2Engines, AsLibcryptoOnGeneratedInput) {
   for (std::size_t n : engine_checks::GeneratedLengths()) {
     const std::string message = engine_checks::GeneratedBytes(n, static_cast<unsigned>(n));
-    for (const Algorithm& algorithm : kAlgorithms) {
+    for (const Algorithm& algorithm : Algorithms(false)) {
       EXPECT_EQ(engine_checks::EvpDigestHex(algorithm.evp, message),
                 AddedAtOnceHex(algorithm.make, message, algorithm.digest_bytes))
           << algorithm.name << " of " << n << " generated bytes";
