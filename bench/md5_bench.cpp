@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/best_of_reporter.h"
+#include "bench/clock_rate.h"
 #include "digest/md5.h"
 
 namespace {
@@ -61,24 +62,7 @@ void openssl(benchmark::State& state) {
 }
 
 #if defined(__x86_64__)
-// A chain of dependent register adds, one cycle each: its rate is the core's clock, which
-// turns bytes per second into cycles per byte where no cycle counter is exposed (as in a VM).
-void dependent_adds(benchmark::State& state) {
-  uint64_t x = 0;
-  const uint64_t one = 1;
-  for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) {
-      asm volatile(
-          "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
-          "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
-          : "+r"(x)
-          : "r"(one));
-    }
-  }
-  benchmark::DoNotOptimize(x);
-  state.SetItemsProcessed(state.iterations() * 1000);
-}
-BENCHMARK(dependent_adds);
+BENCHMARK(DependentAdds)->Name("dependent_adds");
 #endif
 
 void sizes(benchmark::internal::Benchmark* b) {

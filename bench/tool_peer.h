@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/best_of_reporter.h"
+#include "bench/clock_rate.h"
 
 namespace tool_peer {
 
@@ -113,26 +114,6 @@ void EngineInMemory(benchmark::State& state, std::size_t digest_bytes) {
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-
-#if defined(__x86_64__)
-// A chain of dependent register adds, one cycle each: its rate is the core's clock, which turns
-// bytes per second into cycles per byte where no cycle counter is exposed (as in a VM).
-inline void DependentAdds(benchmark::State& state) {
-  uint64_t x = 0;
-  const uint64_t one = 1;
-  for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) {
-      asm volatile(
-          "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
-          "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
-          : "+r"(x)
-          : "r"(one));
-    }
-  }
-  benchmark::DoNotOptimize(x);
-  state.SetItemsProcessed(state.iterations() * 1000);
-}
-#endif
 
 constexpr int64_t kSizes[] = {64, 1024, 16 * 1024, 64 * 1024 * 1024};
 constexpr std::size_t kFileSize = std::size_t{1} << 30;
