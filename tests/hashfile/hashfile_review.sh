@@ -61,8 +61,11 @@ if ((${#emulator[@]} == 0)); then
   compare "closed input as the list" '$P -c <&-'
   compare "closed input, -a md5" '$P $A - <&-'
   compare "closed input, -a md5, a file after it" '$P $A - plain <&-'
-  # Few descriptors: every file is still read.
-  compare "six descriptors" 'cd many && prlimit --nofile=6 $P -c ../many-list | tail -3'
+  # Few descriptors: every file is still read. Not under the sanitizers, whose runtime needs
+  # descriptors of its own for its checks.
+  if [ -z "${HASHDROP_SANITIZED:-}" ]; then
+    compare "six descriptors" 'cd many && prlimit --nofile=6 $P -c ../many-list | tail -3'
+  fi
   # Standard output closed with nothing to write; help and version to a full device; standard
   # error unwritable with warnings to give.
   compare "quiet to a closed output" '$P --quiet -c good >&-'
