@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs HashDrop.exe in a private virtual display, in frames that Wine draws as Windows does (the
 close box only), drops a sample file on it, saves a screenshot, prints the field's text (and any
-box) and the screenshot's path, and ends the program and the display again. scripts/run.sh calls it when there is no X display.
+box) and the screenshot's path, and ends the program and the display again. scripts/run.sh calls
+it when there is no X display.
 
     scripts/drop_sample.py BUILD STATE
 """

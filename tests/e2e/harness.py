@@ -370,12 +370,14 @@ class ProgramTestCase(unittest.TestCase):
         return program
 
     @classmethod
-    def start_for_class(cls):
+    def class_program(cls):
         """One program for every test of the class (each Wine start costs about half a second),
-        ended after the last; a test that needs a fresh one calls start()."""
-        program = Program(cls.session, cls.probe, cls.exe)
-        cls.addClassCleanup(program.kill)
-        return program
+        started by the first that asks and ended after the last; a test that needs a fresh one
+        calls start(). Key presses reach it only while no program started beside it has ended."""
+        if cls.__dict__.get("_class_program") is None:
+            cls._class_program = Program(cls.session, cls.probe, cls.exe)
+            cls.addClassCleanup(cls._class_program.kill)
+        return cls._class_program
 
     @contextlib.contextmanager
     def case(self, name):

@@ -126,12 +126,6 @@ class Drops(ProgramTestCase):
         return ([("a file dropped before " + after_name, [before], md5sum(before), [])]
                 + cases + [("a file dropped after " + after_name, [after], md5sum(after), [])])
 
-    @classmethod
-    def program(cls):
-        if not hasattr(cls, "_program"):
-            cls._program = cls.start_for_class()
-        return cls._program
-
     def test_a_file_dropped_on_the_window_shows_its_md5(self):
         f = self.files
         k1024 = f.file("1024.bin", pattern(1024, 1))
@@ -145,7 +139,7 @@ class Drops(ProgramTestCase):
         cyrillic = f.file("Привет мир.txt", b"cyrillic\n")
         cjk = f.file("日本語のファイル.txt", b"cjk\n")
         long_ok = f.with_length(259, "long-ok-")
-        self.run_drops(self.program(), [
+        self.run_drops(self.class_program(), [
             ("a file of 1024 bytes dropped", [k1024], md5sum(k1024), []),
             ("an empty file dropped", [empty], md5sum(empty), []),
             ("a file of 1025 bytes dropped", [k1025], md5sum(k1025), []),
@@ -169,7 +163,7 @@ class Drops(ProgramTestCase):
         empty = f.file("third of several.bin", b"")
         text = f.file("a file before a folder.txt", b"before a folder\n")
         folder = f.folder("a folder among several")
-        self.run_drops(self.program(), self.failures([
+        self.run_drops(self.class_program(), self.failures([
             ("several files dropped: only the first counts", [one, k1024, empty], md5sum(one),
              []),
             ("several files dropped: a folder second is ignored", [text, folder], md5sum(text),
@@ -183,7 +177,7 @@ class Drops(ProgramTestCase):
         folder = f.folder("a folder")
         percent_folder = f.folder("folder %1 of %d %%")
         foreign_folder = f.folder("dossier été папка 資料")
-        self.run_drops(self.program(), self.failures([
+        self.run_drops(self.class_program(), self.failures([
             ("a folder dropped on the window", [folder], UNCHANGED, [denied(folder)]),
             ("a folder named with percent signs and %1 dropped", [percent_folder], UNCHANGED,
              [denied(percent_folder)]),
@@ -194,7 +188,7 @@ class Drops(ProgramTestCase):
     def test_a_path_that_names_no_file_dropped_shows_not_found(self):
         missing = self.files.missing("gone.txt")
         foreign_missing = self.files.missing("été 日本.txt")
-        self.run_drops(self.program(), self.failures([
+        self.run_drops(self.class_program(), self.failures([
             ("a path that names no file dropped", [missing], UNCHANGED, [not_found(missing)]),
             ("a missing name outside ASCII dropped", [foreign_missing], UNCHANGED,
              [not_found(foreign_missing)]),
@@ -216,20 +210,20 @@ class Drops(ProgramTestCase):
 
     def test_a_file_held_open_for_writing_dropped_shows_a_sharing_violation(self):
         held = self.files.file("held open for writing.log", pattern(4000, 4))
-        self.run_drops(self.program(), self.failures([
+        self.run_drops(self.class_program(), self.failures([
             ("a file held open for writing dropped", [held], UNCHANGED, [sharing(held)]),
         ], "a file held open"), held=held)
 
     def test_a_path_of_260_bytes_or_more_dropped_shows_an_invalid_path(self):
         long_bad = self.files.with_length(260, "long-bad-")
         longer_bad = self.files.with_length(400, "longer-bad-")
-        self.run_drops(self.program(), self.failures([
+        self.run_drops(self.class_program(), self.failures([
             ("a path of 260 bytes dropped", [long_bad], UNCHANGED, [bad_path(long_bad)]),
             ("a path of 400 bytes dropped", [longer_bad], UNCHANGED, [bad_path(longer_bad)]),
         ], "a long path"))
 
     def test_a_file_dropped_anywhere_on_the_window_counts(self):
-        program = self.program()
+        program = self.class_program()
         geometry = self.probe.ask("geometry", program.hwnd)
         client = geometry["client"]
         rects = {c["class"].lower(): c["rect"] for c in geometry["children"]}
