@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Runs HashDrop.exe in a private virtual display under a window manager, drops a sample file on
-it, saves a screenshot, prints the field's text (and any box) and the screenshot's path, and ends
-the program and the display again. scripts/run.sh calls it when there is no X display.
+"""Runs HashDrop.exe in a private virtual display, in frames that Wine draws as Windows does (the
+close box only), drops a sample file on it, saves a screenshot, prints the field's text (and any
+box) and the screenshot's path, and ends the program and the display again. scripts/run.sh calls
+it when there is no X display.
 
     scripts/drop_sample.py BUILD STATE
 """
@@ -19,7 +20,7 @@ def main(build, state):
     sample = os.path.join(state, "sample.txt")
     with open(sample, "w") as f:
         f.write("A sample file for HashDrop.\n")
-    with running_program(build, state, with_window_manager=True) as program:
+    with running_program(build, state, with_windows_frames=True) as program:
         outcome = program.drop_and_settle(sample)
         shot = program.session.screenshot(os.path.join(state, "screenshot.png"))
         print("dropped:    %s" % sample)

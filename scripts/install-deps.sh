@@ -11,7 +11,6 @@ packages=(
   python3-jsonschema python3-yaml                # the package manifests' schema check (tests)
   wine wine64 fonts-dejavu-core xvfb xdotool x11-utils imagemagick # running the .exe on a virtual display
   python3 python3-xlib                           # end-to-end harness and its XDND drop source
-  openbox                                        # title bars in the run command's screenshot
   fonts-wine fonts-wqy-microhei                  # Tahoma for the dialog font, a CJK face
   locales-all                                    # every locale, so that LANG picks Wine's language
   xclip pcmanfm                                  # X clipboard sources for the paste tests

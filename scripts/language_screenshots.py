@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Takes the screenshots of HashDrop in its languages that the README shows: for each language
 and display scale below, the dialog after a drop, and the box that a dropped folder brings up,
-under a window manager on a private virtual display; for the languages of SHA256_SHOTS, also the
-box that the file's SHA-256, pasted from its sha256sum line, brings up.
+on a private virtual display, in frames that Wine draws from each window's styles as Windows
+does; for the languages of SHA256_SHOTS, also the box that the file's SHA-256, pasted from its
+sha256sum line, brings up.
 
     scripts/language_screenshots.py BUILD STATE OUT_FOLDER
 
@@ -18,7 +19,7 @@ import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-from harness import SESSION, Probe, Program, Session, poll, window_manager  # noqa: E402
+from harness import SESSION, Probe, Program, Session, poll, windows_frames  # noqa: E402
 
 # (file name part, LANG) at each scale.
 SHOTS = {
@@ -29,22 +30,22 @@ SHOTS = {
 # (file name part, DPI) of the SHA-256 match box.
 SHA256_SHOTS = {("en", 96), ("de", 96)}
 MARGIN = 12  # pixels around the windows, at 96 DPI
-TITLE_BAR = 24  # pixels: the window manager draws it the same at every scale
 
 
 def session_at(state, dpi):
     """The private session at the display scale dpi."""
     subprocess.run([SESSION, "scale", state, str(dpi)], check=True, timeout=180)
-    return Session(state)
+    session = Session(state)
+    windows_frames(session)
+    return session
 
 
 def crop(session, state, rect, dpi, path):
-    """Saves the screen's part around the window rectangle rect, its title bar included."""
+    """Saves the screen's part around the window rectangle rect (its frame and title bar are in
+    it: Wine draws them)."""
     margin = MARGIN * dpi // 96
     left, top, right, bottom = rect
-    # The title bar lies above the window's own rectangle.
-    left, top, right, bottom = left - margin, top - margin - TITLE_BAR, right + margin, \
-        bottom + margin
+    left, top, right, bottom = left - margin, top - margin, right + margin, bottom + margin
     shot = session.screenshot(os.path.join(state, "screen.png"))
     subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top,
                     max(left, 0), max(top, 0)), "+repage", "-strip", path], check=True, timeout=60)
@@ -93,13 +94,12 @@ def main(build, state, out):
         for dpi, shots in SHOTS.items():
             session = session_at(state, dpi)
             try:
-                with window_manager(session):
-                    probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
-                    try:
-                        for code, locale in shots:
-                            shoot(session, probe, build, state, out, dpi, code, locale, demo)
-                    finally:
-                        probe.close()
+                probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
+                try:
+                    for code, locale in shots:
+                        shoot(session, probe, build, state, out, dpi, code, locale, demo)
+                finally:
+                    probe.close()
             finally:
                 session.close()
                 session.stop()

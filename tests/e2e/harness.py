@@ -369,6 +369,25 @@ class ProgramTestCase(unittest.TestCase):
         self.addCleanup(program.kill)
         return program
 
+    @classmethod
+    def class_program(cls):
+        """One program for every test of the class (each Wine start costs about half a second),
+        started by the first that asks and ended after the last; a test that needs a fresh one
+        calls start(). Key presses reach it only while no program started beside it has ended."""
+        if cls.__dict__.get("_class_program") is None:
+            cls._class_program = Program(cls.session, cls.probe, cls.exe)
+            cls.addClassCleanup(cls._class_program.kill)
+        return cls._class_program
+
+    @contextlib.contextmanager
+    def case(self, name):
+        """One row of a table of cases, as a sub-test named by the row's own name (a literal
+        string in the test's file, for grep): the name shows in the output as the row runs, and
+        in its failure."""
+        print("    case: %s" % name, file=sys.stderr, flush=True)
+        with self.subTest(case=name):
+            yield
+
     def check_boxes(self, program, case, got, title, texts, icon="stop"):
         """The boxes that a file's failure (or a pasted digest: icon) brings up: each text as
         expected, the program's title, the icon, one OK button, owned by the dialog and
@@ -389,33 +408,27 @@ class ProgramTestCase(unittest.TestCase):
                              "box, got WS_EX_TOPMOST (system-modal)" % case)
 
 
-@contextlib.contextmanager
-def window_manager(session):
-    """openbox on the session's display for the block, so that windows get a title bar and a
-    close box as on a desktop (screenshots for people)."""
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=session.env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        poll(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env, capture_output=True,
-            text=True, timeout=10).stdout, 10, "the window manager on the virtual display")
-        yield wm
-    finally:
-        wm.terminate()
-        wm.wait(timeout=10)
+def windows_frames(session):
+    """Makes Wine draw every window's frame of the session's prefix itself, from the window's
+    styles, as Windows does: this dialog and its boxes get a caption with the close box only. A
+    window manager would add its own boxes (minimise, maximise) to every window. For private
+    prefixes only (screenshots): a user's windows keep their window manager's frames."""
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
+                    "/d", "N", "/f"], env=session.env, check=True, timeout=60,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 @contextlib.contextmanager
-def running_program(build, state=None, with_window_manager=False):
+def running_program(build, state=None, with_windows_frames=False):
     """HashDrop.exe of the build tree `build`, running in a Wine session of its own (kept in
-    `state`, by default BUILD/bench-wine), optionally under a window manager; the program, the
-    probe, the window manager and the session end with the block."""
+    `state`, by default BUILD/bench-wine), optionally with frames drawn as Windows draws them
+    (windows_frames); the program, the probe and the session end with the block."""
     session = Session(state or os.path.join(build, "bench-wine"))
     with contextlib.ExitStack() as stack:
         stack.callback(session.stop)
         stack.callback(session.close)
-        if with_window_manager:
-            stack.enter_context(window_manager(session))
+        if with_windows_frames:
+            windows_frames(session)
         probe = Probe(session, os.path.join(build, "tests", "e2e", "probe.exe"))
         stack.callback(probe.close)
         program = Program(session, probe, os.path.join(build, "shell", "HashDrop.exe"))

@@ -77,7 +77,7 @@ class CodePage1252(StrippedCopies):
             ("Cyrillic", cyrillic, md5sum(acute), [invalid_path(shown_cyrillic)]),
         ]
         for name, path, field, texts in cases:
-            with self.subTest(case=name):
+            with self.case(name):
                 got = program.drop_and_settle(path)
                 self.assertEqual(field, got.field, "%s: %r" % (name, got))
                 self.assertEqual(texts, [b["text"] for b in got.boxes], name)
@@ -164,7 +164,7 @@ class LanguagesOnTheirCodePage(StrippedCopies):
         copy = self.stripped_copy(self.exe, os.path.join("languages", "HashDrop.exe"))
         acp = self.stripped_copy(self.tool, os.path.join("languages", "acp.exe"))
         for name, env, code_page, code in LANGUAGE_CASES:
-            with self.subTest(case=name):
+            with self.case(name):
                 self.assertEqual(code_page, self.tool_run(acp, "acp", env=env).stdout.strip(),
                                  "%s: the code page" % name)
                 self.check(name, self.start(copy, env=env), languages[code])

@@ -38,7 +38,7 @@ class StartWithFiles(ProgramTestCase):
         self.assertEqual(field, program.text(), "%s: the field after the box" % case)
         program.kill()
 
-    def test_start_table(self):
+    def test_a_program_started_with_files_shows_the_first_files_md5_or_its_box(self):
         f = self.files
         text = f.file("some text.txt", b"the file that was dropped on the icon\n")
         second = f.file("second.txt", b"a second file, sent along and ignored\n")
@@ -51,23 +51,26 @@ class StartWithFiles(ProgramTestCase):
         wine = unix_to_wine
 
         cases = [
-            ("no argument", [], None, PLACEHOLDER, []),
-            ("an empty argument", [""], None, PLACEHOLDER, []),
-            ("a file", [wine(text)], None, md5sum(text), []),
-            ("empty arguments before a file", ["", "", wine(text)], None, md5sum(text), []),
-            ("a Cyrillic name", [wine(cyrillic)], None, md5sum(cyrillic), []),
-            ("a name outside the BMP", [wine(astral)], None, md5sum(astral), []),
-            ("several files: the first", [wine(second), wine(text)], None, md5sum(second), []),
-            ("a relative path", [os.path.join("sub", "relative.txt")], f.root, md5sum(relative),
-             []),
-            ("a name like an option", ["-x"], f.root, md5sum(dash), []),
-            ("a folder", [wine(folder)], None, PLACEHOLDER, [denied(folder)]),
-            ("a missing file", [wine(missing)], None, PLACEHOLDER, [not_found(missing)]),
-            ("a folder first, a file second", [wine(folder), wine(text)], None, PLACEHOLDER,
-             [denied(folder)]),
+            ("started with no argument", [], None, PLACEHOLDER, []),
+            ("started with an empty argument", [""], None, PLACEHOLDER, []),
+            ("started with a file", [wine(text)], None, md5sum(text), []),
+            ("started with empty arguments before a file", ["", "", wine(text)], None,
+             md5sum(text), []),
+            ("started with a Cyrillic name", [wine(cyrillic)], None, md5sum(cyrillic), []),
+            ("started with a name outside the BMP", [wine(astral)], None, md5sum(astral), []),
+            ("started with several files: the first", [wine(second), wine(text)], None,
+             md5sum(second), []),
+            ("started with a relative path", [os.path.join("sub", "relative.txt")], f.root,
+             md5sum(relative), []),
+            ("started with a name like an option", ["-x"], f.root, md5sum(dash), []),
+            ("started with a folder", [wine(folder)], None, PLACEHOLDER, [denied(folder)]),
+            ("started with a missing file", [wine(missing)], None, PLACEHOLDER,
+             [not_found(missing)]),
+            ("started with a folder first, a file second", [wine(folder), wine(text)], None,
+             PLACEHOLDER, [denied(folder)]),
         ]
         for case, args, cwd, field, texts in cases:
-            with self.subTest(case=case):
+            with self.case(case):
                 self.check_start(case, args, field, texts, cwd)
         self.assertFalse(os.path.exists(missing), "a missing file must not be created")
 
@@ -141,7 +144,7 @@ class StartWithFilesWithoutUtf8(StrippedCopies):
              [invalid_path(unix_to_wine(os.path.join(files.root, "???.txt")))]),
         ]
         for case, path, field, texts in cases:
-            with self.subTest(case=case):
+            with self.case(case):
                 program = self.start(copy, args=[unix_to_wine(path)])
                 program.settle()
                 got = program.outcome()

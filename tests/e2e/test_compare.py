@@ -54,7 +54,7 @@ def peer_digest(tool, path):
                           timeout=60).stdout.decode().split()[0]
 
 
-# Each algorithm's reference program.
+# Each algorithm's reference program: the oracles, independent of the program by their nature.
 REFERENCES = {
     "SHA-1": ["sha1sum"], "SHA-224": ["sha224sum"], "SHA-256": ["sha256sum"],
     "SHA-384": ["sha384sum"], "SHA-512": ["sha512sum"],
@@ -69,7 +69,9 @@ REFERENCES = {
     "BLAKE2b-512": ["b2sum"], "BLAKE2s-256": ["openssl", "dgst", "-r", "-blake2s256"],
     "BLAKE3": ["b3sum", "--no-names"], "RIPEMD-160": ["openssl", "dgst", "-r", "-ripemd160"],
 }
-# What a digest of each length is compared with when no name gives its algorithm.
+# What a digest of each length is compared with when no name gives its algorithm, in the order a
+# box names them. Written here, not read from filedigest/digest_algorithms.cpp: it is the promise
+# under test, and read from the code's table it would follow any row dropped from it.
 UNNAMED = {
     40: ["SHA-1", "BLAKE2b-160", "RIPEMD-160"],
     56: ["SHA-224", "SHA-512/224", "SHA3-224", "BLAKE2b-224"],
@@ -174,7 +176,7 @@ class CompareTestCase(PasteTestCase):
 
 
 class CompareTable(CompareTestCase):
-    def test_compare_table(self):
+    def test_the_paste_of_a_text_with_a_digest_is_compared_with_the_files_md5(self):
         abc = self.files.file("compare abc.txt", b"abc")
         program = self.start()
         field = PLACEHOLDER
@@ -220,12 +222,12 @@ class CompareTable(CompareTestCase):
              [matches("%s  abc.txt" % ABC_MD5)], INFORMATION, CTRL_V),
         ]
         for name, text, texts, icon, key in before_a_file:
-            with self.subTest(case=name):
+            with self.case(name):
                 self.compare(program, name, text, texts, icon, field, key)
         field = program.drop_and_settle(abc).field
         self.assertEqual(md5sum(abc), field)
         for name, text, texts, icon, key in after_a_file:
-            with self.subTest(case=name):
+            with self.case(name):
                 self.compare(program, name, text, texts, icon, field, key)
 
 
@@ -263,7 +265,7 @@ class CompareLongerDigests(CompareTestCase):
                  [algorithm_matches_none(names(UNNAMED[len(mine)]), 2)], WARNING),
             ]
             for case, text, texts, icon in cases:
-                with self.subTest(case=case):
+                with self.case(case):
                     self.compare(program, case, text, texts, icon, field)
         sha256 = peer_digest("sha256sum", image)
         sha512 = peer_digest("sha512sum", image)
@@ -297,7 +299,7 @@ class CompareLongerDigests(CompareTestCase):
              INFORMATION),
         ]
         for case, text, texts, icon in others:
-            with self.subTest(case=case):
+            with self.case(case):
                 self.compare(program, case, text, texts, icon, field)
 
     def test_a_file_removed_before_the_paste(self):
@@ -335,7 +337,7 @@ class CompareCarelessBlocks(CompareTestCase):
             ("a digest after the first NUL", units("text") + "0000" + units(ABC_MD5), []),
         ]
         for name, block, texts in cases:
-            with self.subTest(case=name):
+            with self.case(name):
                 self.probe.ask("clipblock", "text", block)
                 got = program.paste_and_settle(CTRL_V)
                 self.assertEqual(digest, got.field, "%s: expected the field unchanged" % name)

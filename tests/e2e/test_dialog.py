@@ -115,7 +115,7 @@ class Dialog(ProgramTestCase):
             ("WM_SYSCOMMAND SC_CLOSE", lambda p: p.close_request()),
         ]
         for name, close in ways:
-            with self.subTest(way=name):
+            with self.case(name):
                 program = self.start()
                 close(program)
                 self.assertTrue(program.wait_exit(EXIT_TIMEOUT),

@@ -73,7 +73,7 @@ class NameTable(ProgramTestCase):
         program = self.start()
         field = program.text()
         for name, path, expected, texts in cases:
-            with self.subTest(case=name):
+            with self.case(name):
                 got = program.drop_and_settle(path)
                 self.check(program, name, got, expected or field, texts)
                 field = got.field

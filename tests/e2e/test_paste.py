@@ -98,56 +98,114 @@ class PasteTestCase(ProgramTestCase):
                              "up, got %r" % (case, during))
         return got.field
 
+    def files_on_clipboard(self, *paths):
+        return lambda: self.probe.ask("clipfiles", "\t".join(unix_to_wine(p) for p in paths))
 
-class PasteTable(PasteTestCase):
-    def test_paste_table(self):
+    def text_on_clipboard(self, value):
+        return lambda: self.probe.ask("cliptext", value)
+
+    def nothing_on_clipboard(self):
+        self.probe.ask("clipempty")
+
+    def run_pastes(self, program, cases):
+        """Each case: (name, what goes on the clipboard, key, expected field or UNCHANGED,
+        expected box texts)."""
+        field = program.text()
+        for name, put, key, expected, texts in cases:
+            with self.case(name):
+                put()
+                field = self.paste(program, name, key, expected, texts, field)
+
+
+class Pastes(PasteTestCase):
+    """What goes on the clipboard, pasted with Ctrl+V or Shift+Insert: a test method for each
+    behaviour, each a table of named cases run in order on one program."""
+
+    def between_digests(self, cases, what):
+        """Cases on the class's program, between a pasted file that gives a digest (so that the
+        kept field shows) and one after them that gives a digest again."""
+        before = self.files.file("before %s.txt" % what, b"before %s\n" % what.encode())
+        after = self.files.file("after %s.txt" % what, b"after %s\n" % what.encode())
+        return ([("the paste of a file before " + what, self.files_on_clipboard(before), CTRL_V,
+                  md5sum(before), [])]
+                + cases + [("the paste of a file after " + what, self.files_on_clipboard(after),
+                            SHIFT_INSERT, md5sum(after), [])])
+
+    def test_the_paste_of_a_file_shows_its_md5(self):
         f = self.files
-        abc = f.file("abc.txt", b"abc")
+        abc = f.file("pasted abc.txt", b"abc")
         k1025 = f.file("1025.bin", bytes(range(256)) * 4 + b"!")
-        one = f.file("one.txt", b"a")
-        empty = f.file("empty.bin", b"")
-        named = f.file("named in a text.txt", b"a text on the clipboard names this file\n")
-        folder = f.folder("a folder")
-        missing = f.missing("gone.txt")
         foreign = f.file("café 100%1 日本語.txt", b"foreign\n")
-        long_bad = f.with_length(260, "long-bad-")
-
-        def files(*paths):
-            return lambda: self.probe.ask("clipfiles", "\t".join(unix_to_wine(p) for p in paths))
-
-        def text(value):
-            return lambda: self.probe.ask("cliptext", value)
-
-        def nothing():
-            self.probe.ask("clipempty")
-
-        # name, what goes on the clipboard, key, expected field, expected box texts; in order.
-        cases = [
-            ("a text naming a file", text(unix_to_wine(named)), CTRL_V, PLACEHOLDER, []),
-            ("an empty clipboard", nothing, SHIFT_INSERT, PLACEHOLDER, []),
-            ("a file, Ctrl+V", files(abc), CTRL_V, md5sum(abc), []),
-            ("a file, Shift+Insert", files(k1025), SHIFT_INSERT, md5sum(k1025), []),
-            ("several files: only the first counts", files(one, abc, empty), CTRL_V, md5sum(one),
+        empty = f.file("empty.bin", b"")
+        self.run_pastes(self.class_program(), [
+            ("the paste of a file with Ctrl+V", self.files_on_clipboard(abc), CTRL_V, md5sum(abc),
              []),
-            ("a folder", files(folder), SHIFT_INSERT, UNCHANGED, [denied(folder)]),
-            ("a path that names no file", files(missing), CTRL_V, UNCHANGED, [not_found(missing)]),
-            ("several files: a folder first", files(folder, abc), CTRL_V, UNCHANGED,
-             [denied(folder)]),
-            ("a path of 260 bytes", files(long_bad), SHIFT_INSERT, UNCHANGED, [bad_path(long_bad)]),
-            ("a text after a digest", text(unix_to_wine(named)), SHIFT_INSERT, UNCHANGED, []),
-            ("an empty clipboard after a digest", nothing, CTRL_V, UNCHANGED, []),
-            ("a name outside ASCII with %1", files(foreign), CTRL_V, md5sum(foreign), []),
-            ("an empty file", files(empty), SHIFT_INSERT, md5sum(empty), []),
-        ]
+            ("the paste of a file with Shift+Insert", self.files_on_clipboard(k1025),
+             SHIFT_INSERT, md5sum(k1025), []),
+            ("the paste of a file named outside ASCII with %1", self.files_on_clipboard(foreign),
+             CTRL_V, md5sum(foreign), []),
+            ("the paste of an empty file", self.files_on_clipboard(empty), SHIFT_INSERT,
+             md5sum(empty), []),
+        ])
 
+    def test_the_paste_of_several_files_the_first_counts(self):
+        f = self.files
+        one = f.file("first of several.txt", b"a")
+        abc = f.file("second of several.txt", b"abc")
+        empty = f.file("third of several.bin", b"")
+        folder = f.folder("a folder among several")
+        self.run_pastes(self.class_program(), self.between_digests([
+            ("the paste of several files: only the first counts",
+             self.files_on_clipboard(one, abc, empty), CTRL_V, md5sum(one), []),
+            ("the paste of several files: a folder first shows its box",
+             self.files_on_clipboard(folder, abc), CTRL_V, UNCHANGED, [denied(folder)]),
+        ], "several files"))
+
+    def test_the_paste_of_a_folder_shows_access_denied(self):
+        folder = self.files.folder("a folder")
+        self.run_pastes(self.class_program(), self.between_digests([
+            ("the paste of a folder", self.files_on_clipboard(folder), SHIFT_INSERT, UNCHANGED,
+             [denied(folder)]),
+        ], "a folder"))
+
+    def test_the_paste_of_a_path_that_names_no_file_shows_not_found(self):
+        missing = self.files.missing("gone.txt")
+        self.run_pastes(self.class_program(), self.between_digests([
+            ("the paste of a path that names no file", self.files_on_clipboard(missing), CTRL_V,
+             UNCHANGED, [not_found(missing)]),
+        ], "a missing file"))
+        self.assertFalse(os.path.exists(missing), "expected no file created at %s" % missing)
+
+    def test_the_paste_of_a_path_of_260_bytes_shows_an_invalid_path(self):
+        long_bad = self.files.with_length(260, "long-bad-")
+        self.run_pastes(self.class_program(), self.between_digests([
+            ("the paste of a path of 260 bytes", self.files_on_clipboard(long_bad), SHIFT_INSERT,
+             UNCHANGED, [bad_path(long_bad)]),
+        ], "a long path"))
+
+
+
+class PastesOnAFreshProgram(PasteTestCase):
+    """Pastes on a program of their own: a key press reaches only the active window, which stays
+    with the class's program in Pastes, and ending a program started beside it leaves none."""
+
+    def test_the_paste_of_a_text_or_of_nothing_changes_nothing(self):
+        named = self.files.file("named in a text.txt", b"a text on the clipboard names this file\n")
+        abc = self.files.file("abc.txt", b"abc")
+        text = self.text_on_clipboard(unix_to_wine(named))
         program = self.start()
         field = program.text()
         self.assertEqual(PLACEHOLDER, field, "expected %r at start, got %r" % (PLACEHOLDER, field))
-        for name, put, key, expected, texts in cases:
-            with self.subTest(case=name):
-                put()
-                field = self.paste(program, name, key, expected, texts, field)
-        self.assertFalse(os.path.exists(missing), "expected no file created at %s" % missing)
+        self.run_pastes(program, [
+            ("the paste of a text naming a file", text, CTRL_V, PLACEHOLDER, []),
+            ("the paste of an empty clipboard", self.nothing_on_clipboard, SHIFT_INSERT,
+             PLACEHOLDER, []),
+            ("the paste of a file between texts", self.files_on_clipboard(abc), CTRL_V, md5sum(abc),
+             []),
+            ("the paste of a text after a digest", text, SHIFT_INSERT, UNCHANGED, []),
+            ("the paste of an empty clipboard after a digest", self.nothing_on_clipboard, CTRL_V,
+             UNCHANGED, []),
+        ])
 
     def test_a_clipboard_held_open_by_another_program(self):
         abc = self.files.file("held clipboard.txt", b"abc")
@@ -265,7 +323,7 @@ class PasteUntrustedBlocks(PasteTestCase):
         program = self.start()
         field = PLACEHOLDER
         for name, block in cases:
-            with self.subTest(case=name):
+            with self.case(name):
                 # Each case from the same field, whatever the one before left.
                 self.put_block(dropfiles([unix_to_wine(first)]))
                 field = self.paste(program, "%s: a well-formed list first" % name, CTRL_V,

@@ -1,5 +1,6 @@
 // The drop handler on the real dialog under Wine, fed with drop handles built the way the shell
-// builds them: a real file's digest, a missing file's report, an empty drop, memory running out.
+// builds them: a real file's digest, a missing file's and a folder's report, an empty drop, memory
+// running out.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -76,6 +77,26 @@ TEST(DropHandler, AMissingFileIsReportedAndTheFieldKeepsItsText) {
     EXPECT_EQ(hwnd, boxes[0].owner);
     EXPECT_EQ(EnglishDialogText(IDS_HASH_PLACEHOLDER), FieldText(hwnd));
     EXPECT_FALSE(scratch::Exists(missing)) << "the drop created the file";
+  });
+}
+
+TEST(DropHandler, AFolderDroppedOnTheWindowIsReportedAccessDeniedAndTheFieldKeepsItsDigest) {
+  scratch::Folder folder;
+  scratch::WriteBytes(folder.Path("abc.txt"), "abc");
+  scratch::MakeFolder(folder.Path("a folder"));
+  const std::string dropped = folder.FullPath("a folder");
+  CHashDlg dlg;
+  WithMainDialog(dlg, [&](HWND hwnd) {
+    SendMessageA(hwnd, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeDrop({folder.FullPath("abc.txt")})), 0);
+    BoxWatcher watcher(TestAppName());
+    SendMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({dropped})), 0);
+    std::vector<SeenBox> boxes = watcher.Stop();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Access to " + dropped + " was denied.", boxes[0].text);
+    EXPECT_TRUE(boxes[0].stop_icon);
+    EXPECT_EQ(hwnd, boxes[0].owner);
+    EXPECT_EQ("0x900150983CD24FB0D6963F7D28E17F72", FieldText(hwnd));
   });
 }
 
