@@ -30,6 +30,26 @@ bool SaysNotAFile(const char16_t* text, std::size_t start, std::size_t end) {
   return false;
 }
 
+bool IsHexDigit(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Whether the line holds a value of its own, a word of 8 hexadecimal digits or more (7-Zip's
+// "CRC32: 1A2B3C4D"): a name with a value is a label, no heading for the lines below.
+bool HoldsAValue(const char16_t* text, std::size_t start, std::size_t end) {
+  for (std::size_t at = start; at < end;) {
+    if (!IsLetterOrDigit(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t word = at;
+    bool hex = true;
+    for (; at < end && IsLetterOrDigit(text[at]); ++at) hex = hex && IsHexDigit(text[at]);
+    if (hex && at - word >= 8) return true;
+  }
+  return false;
+}
+
 // The lengths that fixed-length algorithms have: an unnamed digest of such a length is also
 // tried with the algorithms of many lengths (a 64-digit one as BLAKE2b-256).
 bool IsUsualLength(std::size_t bytes) {
@@ -133,7 +153,7 @@ CandidatePlan PlanCandidates(const char16_t* text, const DigestsInText& found) {
     line_start = at + 1;
     if (found.digests[next].digits_start >= at) {
       std::vector<AlgorithmNameInText> names = NamesInText(text, start, at);
-      if (!names.empty()) heading = std::move(names);
+      if (!names.empty() && !HoldsAValue(text, start, at)) heading = std::move(names);
       continue;
     }
     const DigestInText& first = found.digests[next];

@@ -283,6 +283,8 @@ TEST_F(PasteVerdictTest, WhatEachCopiedTextGives) {
        "SHA256 for data:              {SHA-256!}\n"
        "SHA256 for data and names:    {SHA-1}{SHA-224}",
        R::kDiffers, "SHA-256", false, 0},
+      {"a CRC-32 with its value is no heading", "CRC32: 1A2B3C4D\n{SHA-256}  download.iso",
+       R::kMatch, "SHA-256", false, 0},
       {"a name not carried to the next line", "BLAKE3: {BLAKE3!}\n{SHA-256}  download.iso",
        R::kMatch, "SHA-256", false, 1},
   };
