@@ -27,9 +27,9 @@ struct CandidatePlan {
 // The candidates of `found` (FindDigestsInText's digests of `text`). A name decides a digest's
 // algorithm: on its line (the last one before it that fits its length, else the first after it),
 // else on a line above that holds names but no digest (a heading, or a label of PowerShell's
-// Format-List: "Algorithm : SHA256" over "Hash : ..."; not one with a value of its own), up to the next such line. A name that
-// does not fit the digest's length names none. A digest on a line that says it is no file's
-// (a git commit, 7-Zip's digest "for data and names") is no candidate.
+// Format-List: "Algorithm : SHA256" over "Hash : ..."; not one with a value of its own), up to the
+// next such line. A name that does not fit the digest's length names none. A digest on a line that
+// says it is no file's (a git commit, 7-Zip's digest "for data and names") is no candidate.
 CandidatePlan PlanCandidates(const char16_t* text, const DigestsInText& found);
 
 enum class PasteResult {
