@@ -2,8 +2,8 @@
 #include "filedigest/file_digest.h"
 
 #include "digest/md5.h"
-#include "framework/exceptions.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/exceptions.h"
 
 namespace {
 

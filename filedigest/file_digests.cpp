@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "filedigest/file_digest.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
 
 std::vector<std::vector<unsigned char>> ComputeFileDigests(const char* path,
                                                            const std::vector<DigestChoice>& choices,

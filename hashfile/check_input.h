@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 
 // An open file: a descriptor, or a Win32 handle.
 using InputFile = std::intptr_t;

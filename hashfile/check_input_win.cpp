@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/code_page_win.h"
+#include "framework/text/code_page_win.h"
 #include "hashfile/check_input.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "framework/code_page_win.h"
-#include "framework/dll_search_win.h"
-#include "framework/narrow_path_win.h"
+#include "framework/files/dll_search_win.h"
+#include "framework/files/narrow_path_win.h"
+#include "framework/text/code_page_win.h"
 #include "hashfile/hashfile.h"
 #include "hashfile/run_output.h"
 

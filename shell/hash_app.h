@@ -1,7 +1,7 @@
 // CHashApp: the application object; runs the main dialog once and ends.
 #pragma once
 
-#include "framework/app.h"
+#include "framework/window/app.h"
 
 class CHashApp : public CWinApp {
  public:

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "filedigest/digest_text.h"
-#include "framework/cstring.h"
-#include "framework/data_exchange.h"
-#include "framework/dialog.h"
+#include "framework/text/cstring.h"
+#include "framework/window/data_exchange.h"
+#include "framework/window/dialog.h"
 
 class CHashDlg : public CDialog {
  public:

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "framework/exceptions.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/exceptions.h"
 #include "tests/support/scratch.h"
 
 #ifdef _WIN32

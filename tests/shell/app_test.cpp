@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/app.h"
+#include "framework/window/app.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
 #include "tests/shell/modal_run.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.h"
-#include "framework/dialog.h"
+#include "framework/window/app.h"
+#include "framework/window/dialog.h"
 #include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
