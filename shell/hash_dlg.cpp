@@ -82,11 +82,12 @@ CString ShownLine(const std::u16string& text, const DigestInText& found) {
 
 }  // namespace
 
-MESSAGE_MAP_BEGIN(CHashDlg, CDialog)
-MESSAGE_MAP_ON_DROPFILES()
-MESSAGE_MAP_ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
-MESSAGE_MAP_ON_MESSAGE(kHashStartPathMessage, OnHashStartPath)
-MESSAGE_MAP_END()
+const MessageMapEntry CHashDlg::kMessageEntries[] = {
+    DropFilesEntry<&CHashDlg::OnDropFiles>(),
+    CommandEntry<ID_EDIT_PASTE, &CHashDlg::OnEditPaste>(),
+    MessageEntry<kHashStartPathMessage, &CHashDlg::OnHashStartPath>(),
+};
+const MessageMap CHashDlg::kMessageMap = {&CDialog::kMessageMap, kMessageEntries};
 
 CHashDlg::CHashDlg(CWnd* parent)
     : CDialog(IDD_HASH_DIALOG, parent),

@@ -17,10 +17,9 @@ class CWinThread : public CMessageTarget {
   CWinThread();
   ~CWinThread() override;
 
-  // Called once before the main window exists; TRUE lets start-up go on.
-  virtual BOOL InitInstance();
-  // The message loop, run only when InitInstance returned TRUE; returns ExitInstance's result.
-  virtual int Run();
+  // Runs the program: called once, and the program ends when it returns. There is no message
+  // loop after it; the main dialog's modal run inside it is the program's only one.
+  virtual void InitInstance();
   // Called once at the end; its result is the process's exit status: the word parameter of the
   // last message the thread took from its queue.
   virtual int ExitInstance();
@@ -43,7 +42,7 @@ class CWinApp : public CWinThread {
   ~CWinApp() override;
 
   virtual BOOL InitApplication();
-  BOOL InitInstance() override;  // the base does nothing and returns TRUE
+  void InitInstance() override;  // the base does nothing
   // ExitInstance and ProcessWndProcException are CWinThread's.
 
   // Shows `text` in a message box of style `type`, owned by the main window's last active
@@ -80,6 +79,6 @@ void AppNameFromModulePath(const char* module_path, char* name, int size,
                            unsigned code_page = NarrowCodePage());
 
 // The framework's main function: error mode, application name, InitApplication, InitInstance,
-// then the message loop or (when InitInstance returned FALSE) straight to ExitInstance.
+// whatever main window is left destroyed, then ExitInstance.
 // Returns the exit status.
 int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);

@@ -24,18 +24,7 @@ constexpr unsigned kAppTitleStringId = IDS_APP_TITLE;
 CWinThread::CWinThread() = default;
 CWinThread::~CWinThread() = default;
 
-BOOL CWinThread::InitInstance() { return FALSE; }
-
-int CWinThread::Run() {
-  MSG msg = {};  // GetMessage may fail (-1) without filling it in
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    m_msgCur = msg;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  m_msgCur = msg;
-  return ExitInstance();
-}
+void CWinThread::InitInstance() {}
 
 int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
 
@@ -73,7 +62,7 @@ CWinApp::~CWinApp() {
 
 BOOL CWinApp::InitApplication() { return TRUE; }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+void CWinApp::InitInstance() {}
 
 int CWinApp::DoMessageBox(const char* text, UINT type) {
   HWND owner = nullptr;
@@ -146,10 +135,8 @@ int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Without its own path the program cannot name its boxes: it ends before any window exists.
   if (app == nullptr || !app->InitAppName()) return -1;
   if (!app->InitApplication()) return app->ExitInstance();
-  if (!app->InitInstance()) {
-    if (app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
-      app->m_pMainWnd->DestroyWindow();
-    return app->ExitInstance();
-  }
-  return app->Run();
+  app->InitInstance();
+  if (app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
+    app->m_pMainWnd->DestroyWindow();
+  return app->ExitInstance();
 }

@@ -30,7 +30,10 @@ class CDialog : public CWnd {
   // message through.
   virtual BOOL PreTranslateMessage(MSG* msg);
 
-  MESSAGE_MAP_DECLARE()
+  // This class's handlers, searched before CWnd's (see message_map.h).
+  const MessageMap* GetMessageMap() const override { return &kMessageMap; }
+  static const MessageMapEntry kMessageEntries[];
+  static const MessageMap kMessageMap;
 
  protected:
   LRESULT HandleInitDialog(WPARAM wparam, LPARAM lparam);

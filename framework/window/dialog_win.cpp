@@ -3,13 +3,15 @@
 
 #include "framework/text/resource_language_win.h"
 #include "framework/window/app.h"
+#include "framework/window/message_guard.h"
 
-MESSAGE_MAP_BEGIN(CDialog, CWnd)
-MESSAGE_MAP_ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
-MESSAGE_MAP_ON_MESSAGE(WM_CLOSE, HandleClose)
-MESSAGE_MAP_ON_COMMAND(IDOK, OnOK)
-MESSAGE_MAP_ON_COMMAND(IDCANCEL, OnCancel)
-MESSAGE_MAP_END()
+const MessageMapEntry CDialog::kMessageEntries[] = {
+    MessageEntry<WM_INITDIALOG, &CDialog::HandleInitDialog>(),
+    MessageEntry<WM_CLOSE, &CDialog::HandleClose>(),
+    CommandEntry<IDOK, &CDialog::OnOK>(),
+    CommandEntry<IDCANCEL, &CDialog::OnCancel>(),
+};
+const MessageMap CDialog::kMessageMap = {&CWnd::kMessageMap, kMessageEntries};
 
 CDialog::CDialog(UINT template_id, CWnd* parent)
     : m_nIDTemplate(template_id), m_pParentWnd(parent) {}

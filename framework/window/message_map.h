@@ -1,13 +1,25 @@
 // Static message maps. A class that handles window messages lists them in a table of its own,
-// which points to its base class's table; dispatch searches from the most derived table down.
+// and its map points to the base class's map; dispatch searches from the most derived map down.
+// Each table and each map is one complete definition, written without macros:
 //
-// In a class:      MESSAGE_MAP_DECLARE()
-// In its .cpp:     MESSAGE_MAP_BEGIN(CMyDlg, CDialog)
-//                    MESSAGE_MAP_ON_DROPFILES()
-//                  MESSAGE_MAP_END()
+// In the class:
+//   const MessageMap* GetMessageMap() const override { return &kMessageMap; }
+//   static const MessageMapEntry kMessageEntries[];
+//   static const MessageMap kMessageMap;
+// In its .cpp:
+//   const MessageMapEntry CMyDlg::kMessageEntries[] = {
+//       DropFilesEntry<&CMyDlg::OnDropFiles>(),
+//       CommandEntry<ID_EDIT_PASTE, &CMyDlg::OnEditPaste>(),
+//   };
+//   const MessageMap CMyDlg::kMessageMap = {&CDialog::kMessageMap, kMessageEntries};
+//
+// The entries are made by constexpr functions from pointers to members, so every table is
+// constant-initialised: no map depends on the order in which the program's globals are made.
 #pragma once
 
 #include <windows.h>
+
+#include <span>
 
 class CMessageTarget;
 
@@ -15,7 +27,7 @@ class CMessageTarget;
 using MessageThunk = LRESULT (*)(CMessageTarget* target, WPARAM wparam, LPARAM lparam);
 
 struct MessageMapEntry {
-  UINT message;     // 0 ends a table
+  UINT message;
   bool is_command;  // a command entry: takes WM_COMMAND for `command_id` only
   UINT command_id;
   MessageThunk thunk;
@@ -23,7 +35,7 @@ struct MessageMapEntry {
 
 struct MessageMap {
   const MessageMap* base;  // null at the root
-  const MessageMapEntry* entries;
+  std::span<const MessageMapEntry> entries;
 };
 
 // The root of every class that has a message map.
@@ -31,50 +43,48 @@ class CMessageTarget {
  public:
   virtual ~CMessageTarget() = default;
   // This object's message map (the most derived class's).
-  virtual const MessageMap* GetMessageMap() const;
-  // The root map: no entries.
-  static const MessageMap* GetThisMessageMap();
+  virtual const MessageMap* GetMessageMap() const { return &kMessageMap; }
   // The entry for `message` with its `wparam` (a command entry takes only its own command, not a
   // control's notification), searched from this object's map to the root, or null.
   const MessageMapEntry* FindMessageEntry(UINT message, WPARAM wparam) const;
+
+  // The root map: no entries.
+  static const MessageMap kMessageMap;
 };
 
-// Declares GetMessageMap and the class's map; leaves public access behind.
-#define MESSAGE_MAP_DECLARE()                       \
- public:                                            \
-  const MessageMap* GetMessageMap() const override; \
-  static const MessageMap* GetThisMessageMap();
+// The class whose member `Member` points to.
+template <typename Member>
+struct MemberClass;
+template <typename Class, typename Type>
+struct MemberClass<Type Class::*> {
+  using type = Class;
+};
 
-#define MESSAGE_MAP_BEGIN(Class, Base)                                           \
-  const MessageMap* Class::GetMessageMap() const { return GetThisMessageMap(); } \
-  const MessageMap* Class::GetThisMessageMap() {                                 \
-    using ThisClass [[maybe_unused]] = Class;                                    \
-    using BaseClass = Base;                                                      \
-    static const MessageMapEntry entries[] = {
-#define MESSAGE_MAP_END()                                                  \
-  { 0, false, 0, nullptr }                                                 \
-  }                                                                        \
-  ;                                                                        \
-  static const MessageMap map = {BaseClass::GetThisMessageMap(), entries}; \
-  return &map;                                                             \
-  }
-
-// WM_DROPFILES to `void OnDropFiles(HDROP)`.
-#define MESSAGE_MAP_ON_DROPFILES()                                                        \
-  {WM_DROPFILES, false, 0, [](CMessageTarget* target, WPARAM wparam, LPARAM) -> LRESULT { \
-     static_cast<ThisClass*>(target)->OnDropFiles(reinterpret_cast<HDROP>(wparam));       \
-     return 0;                                                                            \
-   }},
+// WM_DROPFILES to `void member(HDROP)`.
+template <auto member>
+constexpr MessageMapEntry DropFilesEntry() {
+  using Class = typename MemberClass<decltype(member)>::type;
+  return {WM_DROPFILES, false, 0, [](CMessageTarget* target, WPARAM wparam, LPARAM) -> LRESULT {
+            (static_cast<Class*>(target)->*member)(reinterpret_cast<HDROP>(wparam));
+            return 0;
+          }};
+}
 
 // Command `id` (a menu item, a button, or the dialog manager's IDOK/IDCANCEL) to `void member()`.
-#define MESSAGE_MAP_ON_COMMAND(id, member)                                       \
-  {WM_COMMAND, true, id, [](CMessageTarget* target, WPARAM, LPARAM) -> LRESULT { \
-     static_cast<ThisClass*>(target)->member();                                  \
-     return 0;                                                                   \
-   }},
+template <UINT id, auto member>
+constexpr MessageMapEntry CommandEntry() {
+  using Class = typename MemberClass<decltype(member)>::type;
+  return {WM_COMMAND, true, id, [](CMessageTarget* target, WPARAM, LPARAM) -> LRESULT {
+            (static_cast<Class*>(target)->*member)();
+            return 0;
+          }};
+}
 
-// Any message to `LRESULT member(WPARAM, LPARAM)`.
-#define MESSAGE_MAP_ON_MESSAGE(message, member)                                             \
-  {message, false, 0, [](CMessageTarget* target, WPARAM wparam, LPARAM lparam) -> LRESULT { \
-     return static_cast<ThisClass*>(target)->member(wparam, lparam);                        \
-   }},
+// Message `message` to `LRESULT member(WPARAM, LPARAM)`.
+template <UINT message, auto member>
+constexpr MessageMapEntry MessageEntry() {
+  using Class = typename MemberClass<decltype(member)>::type;
+  return {message, false, 0, [](CMessageTarget* target, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            return (static_cast<Class*>(target)->*member)(wparam, lparam);
+          }};
+}

@@ -1,5 +1,5 @@
-// CWnd: a window driven through message maps, with dialog data exchange, and the message
-// guard that keeps every C++ exception inside the framework's own frames.
+// CWnd: a window driven through message maps, with dialog data exchange. The message guard that
+// runs its handling of each message is in message_guard.h.
 #pragma once
 
 #include <windows.h>
@@ -37,15 +37,6 @@ class CWnd : public CMessageTarget {
 
   HWND m_hWnd = nullptr;
 
-  MESSAGE_MAP_DECLARE()
-
  private:
   bool m_bInDataExchange = false;  // control notifications are dropped meanwhile
 };
-
-// The message guard: runs `wnd`'s handling of one message and catches whatever leaves it. A
-// CException goes to the application's ProcessWndProcException and is deleted, std::bad_alloc
-// as the one CMemoryException; anything else is reported as an internal error. Returns true, with
-// *result set, when the message was handled (a caught exception counts as handled).
-bool DispatchGuarded(CWnd* wnd, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                     LRESULT* result) noexcept;

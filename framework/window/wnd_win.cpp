@@ -1,39 +1,11 @@
-// CWnd's message dispatch, data exchange and the message guard.
+// CWnd's message dispatch and data exchange.
 #include "framework/window/wnd.h"
 
-#include <new>
-
 #include "framework/text/exceptions.h"
-#include "framework/text/load_string.h"
-#include "framework/text/text_buffers.h"
 #include "framework/text/text_ids.h"
 #include "framework/window/app.h"
 #include "framework/window/data_exchange.h"
-
-namespace {
-
-// Shows the internal-error text; for an exception that is not one of ours.
-void ReportUnknownException() noexcept {
-  char text[kTextBytes];
-  if (LoadFrameworkString(IDS_INTERNAL_ERROR, text, sizeof text) == 0) return;
-  AfxMessageBox(text, MB_ICONSTOP);
-}
-
-// Runs `call`, in which a plain new that failed is the same error as any other allocation: the
-// one CMemoryException.
-template <typename Call>
-auto WithMemoryErrorMapped(Call call) {
-  try {
-    return call();
-  } catch (const std::bad_alloc&) {
-    AfxThrowMemoryException();
-  }
-}
-
-}  // namespace
-
-MESSAGE_MAP_BEGIN(CWnd, CMessageTarget)
-MESSAGE_MAP_END()
+#include "framework/window/message_guard.h"
 
 CWnd::CWnd() = default;
 
@@ -90,29 +62,5 @@ void CWnd::OnWindowGone() {
   if (app != nullptr && app->m_pMainWnd == this) {
     app->m_pMainWnd = nullptr;
     PostQuitMessage(0);
-  }
-}
-
-bool DispatchGuarded(CWnd* wnd, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                     LRESULT* result) noexcept {
-  try {
-    try {
-      return WithMemoryErrorMapped([&] { return wnd->OnWndMsg(message, wparam, lparam, result); });
-    } catch (CException* e) {
-      MSG msg = {};
-      msg.hwnd = hwnd;
-      msg.message = message;
-      msg.wParam = wparam;
-      msg.lParam = lparam;
-      CWinApp* app = AfxGetApp();
-      *result = app != nullptr ? app->ProcessWndProcException(e, &msg) : 0;
-      e->Delete();
-      return true;
-    }
-  } catch (...) {
-    // Whatever else escaped (also from the report itself) must not unwind through Win32.
-    ReportUnknownException();
-    *result = 0;
-    return true;
   }
 }

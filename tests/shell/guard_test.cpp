@@ -9,6 +9,7 @@
 #include "framework/files/path_limits.h"
 #include "framework/text/exceptions.h"
 #include "framework/window/app.h"
+#include "framework/window/message_guard.h"
 #include "framework/window/wnd.h"
 #include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
