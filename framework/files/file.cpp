@@ -2,7 +2,6 @@
 // OS-call seam, and the errors they raise. The OS calls themselves are in file_os.h.
 #include "framework/files/file.h"
 
-#include <cassert>
 #include <utility>
 
 #include "framework/files/file_os.h"
@@ -28,9 +27,7 @@ CFile::~CFile() {
   if (m_hFile != hFileNull) g_calls.close(m_hFile);  // an error here is dropped on purpose
 }
 
-bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
-  assert(flags == (modeRead | shareDenyWrite | modeNoTruncate | typeBinary));
-  (void)flags;
+bool CFile::Open(const char* path, CFileException* error) {
   // A handle from an earlier open is released first, its error dropped as in the destructor.
   if (m_hFile != hFileNull) g_calls.close(m_hFile);
   m_hFile = hFileNull;

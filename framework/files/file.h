@@ -1,6 +1,7 @@
-// CFile: a file opened by path for unbuffered, synchronous reading. Every failure after the
-// open raises a CFileException that carries the stored name (the full path).
-// The Win32 half is file_win.cpp, the POSIX half file_posix.cpp.
+// CFile: an existing file opened by path for reading, read synchronously. Every failure after
+// the open raises a CFileException that carries the stored name (the full path). The Win32 half
+// is file_win.cpp, the POSIX half file_posix.cpp; what a file is opened with is said there, at
+// the one call that opens it (file_os::Open).
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,6 @@
 
 class CFile {
  public:
-  // Open knows one way to open a file, and callers say so with exactly these four flags:
-  // read access only; others may read but not write; an existing file only, never created nor
-  // truncated; bytes as they are on disk.
-  enum OpenFlags : unsigned {
-    modeRead = 0x0000,
-    shareDenyWrite = 0x0020,
-    modeNoTruncate = 0x2000,
-    typeBinary = 0x8000,
-  };
-
 #ifdef _WIN32
   using Handle = void*;    // a Win32 HANDLE
   using OsChar = wchar_t;  // a character of the names that CreateFileW takes
@@ -36,16 +27,15 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // Opens the existing file `path` for reading; `flags` must be modeRead | shareDenyWrite |
-  // modeNoTruncate | typeBinary. The stored name becomes the full path: on Windows as Windows
-  // makes it (a "\\?\" or "\??\" path as written), on POSIX the current folder, "/" and the path as
-  // given, which the kernel resolves itself (see file_os.h). On failure returns
+  // Opens the existing file `path` through file_os::Open. The stored name becomes the full path: on
+  // Windows as Windows makes it (a "\\?\" or "\??\" path as written), on POSIX the current folder,
+  // "/" and the path as given, which the kernel resolves itself (see file_os.h). On failure returns
   // false and, when `error` is given, fills it in: the cause for the OS error, that error code,
   // and the stored full path. An empty path, one of kMaxPath UTF-16 code units or more, or one
   // whose full form cannot be made fails as FileErrorCause::BadPath with the path as given,
   // before the file system is consulted. A file still held from an earlier Open is closed
   // first.
-  bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
+  bool Open(const char* path, CFileException* error = nullptr);
 
   // One OS read of up to `count` bytes; returns the count delivered, 0 at the end of the file.
   unsigned Read(void* buffer, unsigned count);
@@ -66,7 +56,7 @@ struct CFileOsCalls {
   long (*read)(CFile::Handle handle, void* buffer, unsigned count, unsigned* delivered);
   long (*close)(CFile::Handle handle);
   // Opens the existing file `name`, exactly as the OS call takes it (CreateFileW's name, or
-  // open()'s), for reading while others may read but not write it.
+  // open()'s), as file_os::Open does.
   long (*open)(const CFile::OsChar* name, CFile::Handle* handle) = nullptr;
 };
 // Installs `calls` and returns the previous ones. A null member, as for the allocator seam,

@@ -45,8 +45,10 @@ long OpenExisting(const char* path, const FullPath& /*full*/,
   return open(path, handle);
 }
 
+// How every CFile is opened on POSIX: read only (O_RDONLY), an existing file only (no O_CREAT),
+// its bytes as they are on disk. POSIX has no share modes: others may still write while we read.
+// The descriptor is not inherited: it closes when a program is executed (O_CLOEXEC).
 long Open(const CFile::OsChar* name, CFile::Handle* handle) {
-  // POSIX has no share modes: other processes may still write while we read.
   int fd;
   do {
     fd = ::open(name, O_RDONLY | O_CLOEXEC);

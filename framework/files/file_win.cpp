@@ -164,8 +164,12 @@ bool MakeFullPath(const char* path, FullPath* full) {
   return NarrowFromWide(wide_full, std::wcslen(wide_full), full->name, sizeof full->name);
 }
 
+// How every CFile is opened on Windows: read access only (GENERIC_READ); others may read the file
+// but not write or delete it while it is open (FILE_SHARE_READ), so the digest is of one
+// content; an existing file only, never created nor truncated (OPEN_EXISTING); its bytes as they
+// are on disk. The handle is inheritable (bInheritHandle TRUE): a process started with handle
+// inheritance while the file is open would hold it too; neither program starts one.
 long Open(const CFile::OsChar* name, CFile::Handle* handle) {
-  // Read access; others may read but not write (shareDenyWrite); an existing file only.
   SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
   HANDLE opened = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, &security, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -17,7 +17,9 @@ struct CodeCause {
   FileErrorCause cause;
 };
 
-// Win32 error codes that have a cause of their own; every other code is Generic.
+// Win32 error codes that have a cause of their own; every other code is Generic. hashfile --check
+// maps Win32 errors again, in hashfile/check_input_win.cpp, to errno values: there the words are
+// md5sum's, here they are the framework's texts for each cause.
 constexpr CodeCause kWin32Causes[] = {
     {0, FileErrorCause::None},                // NO_ERROR
     {2, FileErrorCause::NotFound},            // ERROR_FILE_NOT_FOUND
