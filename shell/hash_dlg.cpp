@@ -142,8 +142,8 @@ void CHashDlg::OnDropFiles(HDROP drop) {
 }
 
 void CHashDlg::OnEditPaste() {
-  // Files first, as a paste always was; text, even text that reads like a path, is no file, and
-  // is only compared with the field's digest.
+  // Files first, hashed as a drop of them is; text, even text that reads like a path, is no file,
+  // and is only compared with the field's digest.
   if (IsClipboardFormatAvailable(CF_HDROP)) {
     PasteFiles();
   } else {
