@@ -3,10 +3,11 @@
 // of the errors, as md5sum words them. POSIX half in check_input_posix.cpp, Win32 half in
 // check_input_win.cpp.
 //
-// A second way to open a file beside CFile (framework/files/file.h), because --check behaves as
-// md5sum -c does, not as HashDrop's window: a listed file is opened as md5sum opens it (others
-// may go on writing it, a FIFO or device is not waited for), and its errors are errno values
-// with md5sum's words, where CFile's are CFileException causes with the framework's texts.
+// A second way to open a file beside CFile (framework/files/file.h), because hashfile -a and
+// --check behave as md5sum and its kin do, not as HashDrop's window: a file is opened as they
+// open it (others may go on writing it, a FIFO or device in a list is not waited for), and its
+// errors are errno values with md5sum's words, where CFile's are CFileException causes with the
+// framework's texts.
 #pragma once
 
 #include <cstddef>
