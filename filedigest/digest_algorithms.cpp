@@ -8,7 +8,7 @@
 #include "digest/sha3.h"
 #include "digest/xxh128.h"
 #include "filedigest/platform_hash.h"
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 namespace {
 

@@ -2,21 +2,18 @@
 #include "filedigest/file_digest.h"
 
 #include "digest/md5.h"
-#include "framework/exceptions.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/exceptions.h"
 
 namespace {
 
-// Read, existing file only, others may read but not write, binary.
-constexpr unsigned kOpenFlags =
-    CFile::modeRead | CFile::shareDenyWrite | CFile::modeNoTruncate | CFile::typeBinary;  // 0xA020
 constexpr unsigned kChunkSize = 1024;
 
 }  // namespace
 
 void OpenFileToDigest(CFile* file, const char* path) {
   CFileException error(FileErrorCause::None, 0, nullptr);
-  if (!file->Open(path, kOpenFlags, &error)) {
+  if (!file->Open(path, &error)) {
     AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
   }
 }

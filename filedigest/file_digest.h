@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "framework/cstring.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/cstring.h"
 
 using Digest = std::array<unsigned char, 16>;
 

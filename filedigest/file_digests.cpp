@@ -5,7 +5,7 @@
 
 #include "filedigest/engine_crew.h"
 #include "filedigest/file_digest.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
 
 std::vector<std::vector<unsigned char>> ComputeFileDigests(const char* path,
                                                            const std::vector<DigestChoice>& choices,

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "filedigest/platform_hash.h"
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <bcrypt.h>
 
 #include "filedigest/platform_hash.h"
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 namespace {
 

@@ -2,12 +2,18 @@
 // their names (UTF-8 in a list) and read in large pieces, standard input, and the English texts
 // of the errors, as md5sum words them. POSIX half in check_input_posix.cpp, Win32 half in
 // check_input_win.cpp.
+//
+// A second way to open a file beside CFile (framework/files/file.h), because hashfile -a and
+// --check behave as md5sum and its kin do, not as HashDrop's window: a file is opened as they
+// open it (others may go on writing it, a FIFO or device in a list is not waited for), and its
+// errors are errno values with md5sum's words, where CFile's are CFileException causes with the
+// framework's texts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 
 // An open file: a descriptor, or a Win32 handle.
 using InputFile = std::intptr_t;

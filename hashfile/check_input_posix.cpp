@@ -37,6 +37,8 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
     }
     if (!S_ISREG(status.st_mode)) return kNotRegular;
   }
+  // Read only; never made the controlling terminal (O_NOCTTY); not inherited by a program that
+  // is executed (O_CLOEXEC).
   int fd;
   do {
     // Non-blocking where it was found regular: replaced by a FIFO since, it cannot block here.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/code_page_win.h"
+#include "framework/text/code_page_win.h"
 #include "hashfile/check_input.h"
 
 namespace {
@@ -91,7 +91,9 @@ std::wstring LongPath(std::wstring wide) {
   return full;
 }
 
-// The errno value for a Win32 error, as the C run time maps them.
+// The errno value for a Win32 error, as the C run time maps them. This is the second table of
+// Win32 errors: CFileException's (framework/text/file_exception.cpp) gives the causes whose texts
+// HashDrop shows; this one gives the errno values whose texts md5sum writes, which are hashfile's.
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -224,6 +226,8 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EISDIR;  // a folder opens on POSIX and fails its first read with this text
   }
+  // Read access; others may read, write and delete the file meanwhile, as on POSIX; an existing
+  // file only; read from start to end. The handle is not inheritable (no security attributes).
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

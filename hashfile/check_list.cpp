@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 #include "hashfile/check_input.h"
 #include "hashfile/line_reader.h"
 #include "hashfile/listed_digest.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 #include "hashfile/listed_digest.h"
 #include "hashfile/sum_digest.h"
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "framework/code_page_win.h"
-#include "framework/dll_search_win.h"
-#include "framework/narrow_path_win.h"
+#include "framework/files/dll_search_win.h"
+#include "framework/files/narrow_path_win.h"
+#include "framework/text/code_page_win.h"
 #include "hashfile/hashfile.h"
 #include "hashfile/run_output.h"
 
@@ -31,7 +31,7 @@ HANDLE ConsoleOf(std::FILE* stream) {
 bool WriteLine(std::FILE* stream, const char* text, char end) {
   HANDLE console = ConsoleOf(stream);
   // A console would show the narrow bytes in its own code page (437, 850, 866, ...), not in
-  // the program's: it gets characters. Every other target gets the bytes, as before.
+  // the program's: it gets characters. Every other target gets the bytes.
   wchar_t wide[1024];
   const std::size_t line_end = 2;
   if (console == nullptr || !WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 #include "hashfile/check_input.h"
 
 namespace {

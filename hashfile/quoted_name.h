@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 
 // `name` as it is when it holds only characters that a shell takes literally, quoted otherwise.
 // Raises CMemoryException when the text cannot be allocated.

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/load_string.h"
-#include "framework/text_buffers.h"
-#include "framework/text_ids.h"
+#include "framework/text/load_string.h"
+#include "framework/text/text_buffers.h"
+#include "framework/text/text_ids.h"
 #include "hashfile/check_input.h"
 
 void HashfileRun::Output(const char* text, char end) {

@@ -3,7 +3,7 @@
 // line is in hashfile_posix.cpp and hashfile_win.cpp.
 #pragma once
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 // One run's output and status. Every line of the run goes through it.
 class HashfileRun {

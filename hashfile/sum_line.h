@@ -3,7 +3,7 @@
 // with "\", a line end or a CR escaped, the line then starting with "\", except with -z.
 #pragma once
 
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 #include "hashfile/hashfile_options.h"
 #include "hashfile/sum_digest.h"
 

@@ -203,7 +203,7 @@ for ref in "${reaching[@]}"; do
 done
 
 # The release that the user asked about: its tag names this very commit (another commit of the
-# same version, an older one under today's name, is not that release), and its date is the
+# same version, an older one under the same name, is not that release), and its date is the
 # commit's.
 tagged=$(git -C "$repo" show-ref --verify --hash -- "refs/tags/v$version" 2>/dev/null) ||
   fail "not a release archive (no release tag v$version in $shown_repo; git fetch origin" \

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The program's texts in every language, read from their one source: the language files in
 res/lang/ (each a dialog template and a string table), with the English texts from their one
-source each: the framework's from framework/texts.inc, the dialog's from shell/dialog_texts.inc. Writes the review table docs/translations.md, or checks that it is current:
+source each: the framework's from framework/text/texts.inc, the dialog's from shell/dialog_texts.inc. Writes the review table docs/translations.md, or checks that it is current:
 
     res/translations.py            rewrites docs/translations.md
     res/translations.py --check    fails when docs/translations.md differs from what it would write
@@ -66,7 +66,7 @@ def defines(path):
     return names
 
 
-SYMBOLS = {**defines(os.path.join(REPO, "framework", "text_ids.h")),
+SYMBOLS = {**defines(os.path.join(REPO, "framework", "text", "text_ids.h")),
            **defines(os.path.join(REPO, "shell", "resource.h"))}
 
 
@@ -86,7 +86,7 @@ def text_id(expression):
 
 def framework_texts():
     texts = {}
-    with open(os.path.join(REPO, "framework", "texts.inc"), encoding="utf-8") as f:
+    with open(os.path.join(REPO, "framework", "text", "texts.inc"), encoding="utf-8") as f:
         for match in re.finditer(r'FRAMEWORK_TEXT\((\d+),\s*("(?:[^"]|"")*")\)', f.read()):
             texts[int(match.group(1))] = rc_string(match.group(2))
     return texts
@@ -124,7 +124,7 @@ class Language:
                 value = match.group(2)
                 text = rc_string(value) if value.startswith('"') else SYMBOLS[value]
                 self.texts[text_id(match.group(1))] = text
-        if '#include "framework/strings.rc"' in source:
+        if '#include "framework/text/strings.rc"' in source:
             self.texts.update(framework_texts())
         if '#include "shell/dialog_texts.inc"' in source:
             self.texts.update({SYMBOLS[name]: text for name, text in dialog_texts().items()})
@@ -157,7 +157,7 @@ def table():
         "# HashDrop's texts in every language",
         "",
         "Made by `res/translations.py` from `res/lang/*.rc` (and, for English, "
-        "`framework/texts.inc` and `shell/dialog_texts.inc`): edit those, then run the script. A test fails while this page "
+        "`framework/text/texts.inc` and `shell/dialog_texts.inc`): edit those, then run the script. A test fails while this page "
         "and the files differ.",
         "",
         "`%1` stands for the file's full path, or for the text that replaces it when a file error "

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/narrow_text.h"
-#include "framework/placeholder.h"
+#include "framework/text/narrow_text.h"
+#include "framework/text/placeholder.h"
 #include "shell/dialog_texts.h"
 
 namespace {

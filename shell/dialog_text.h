@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 
 // Text `id` of the string table in the run's language (its English from dialog_texts.inc where
 // the table lacks it), every "%2" replaced by values[1], then every "%1" by values[0], both

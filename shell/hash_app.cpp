@@ -8,19 +8,13 @@
 
 CHashApp theApp;
 
-MESSAGE_MAP_BEGIN(CHashApp, CWinApp)
-MESSAGE_MAP_END()
-
 CHashApp::CHashApp() : CWinApp(nullptr) {}
 
-CHashApp::~CHashApp() = default;
-
-BOOL CHashApp::InitInstance() {
+void CHashApp::InitInstance() {
   CWinApp::InitInstance();
   CHashDlg dlg(nullptr);
   // A file dropped on the program's icon or sent to it arrives as its first argument.
   dlg.SetStartPath(FirstPathArgument(GetCommandLineW()));
   m_pMainWnd = &dlg;
   dlg.DoModal();
-  return FALSE;
 }

@@ -13,12 +13,12 @@
 #include "filedigest/file_digest.h"
 #include "filedigest/file_digests.h"
 #include "filedigest/paste_verdict.h"
-#include "framework/app.h"
-#include "framework/clipboard_win.h"
-#include "framework/code_page_win.h"
-#include "framework/file_list_win.h"
-#include "framework/narrow_path_win.h"
-#include "framework/narrow_text.h"
+#include "framework/files/file_list_win.h"
+#include "framework/files/narrow_path_win.h"
+#include "framework/text/code_page_win.h"
+#include "framework/text/narrow_text.h"
+#include "framework/window/app.h"
+#include "framework/window/clipboard_win.h"
 #include "shell/dialog_text.h"
 #include "shell/resource.h"
 
@@ -82,11 +82,12 @@ CString ShownLine(const std::u16string& text, const DigestInText& found) {
 
 }  // namespace
 
-MESSAGE_MAP_BEGIN(CHashDlg, CDialog)
-MESSAGE_MAP_ON_DROPFILES()
-MESSAGE_MAP_ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
-MESSAGE_MAP_ON_MESSAGE(kHashStartPathMessage, OnHashStartPath)
-MESSAGE_MAP_END()
+const MessageMapEntry CHashDlg::kMessageEntries[] = {
+    DropFilesEntry<&CHashDlg::OnDropFiles>(),
+    CommandEntry<ID_EDIT_PASTE, &CHashDlg::OnEditPaste>(),
+    MessageEntry<kHashStartPathMessage, &CHashDlg::OnHashStartPath>(),
+};
+const MessageMap CHashDlg::kMessageMap = {&CDialog::kMessageMap, kMessageEntries};
 
 CHashDlg::CHashDlg(CWnd* parent)
     : CDialog(IDD_HASH_DIALOG, parent),
@@ -141,8 +142,8 @@ void CHashDlg::OnDropFiles(HDROP drop) {
 }
 
 void CHashDlg::OnEditPaste() {
-  // Files first, as a paste always was; text, even text that reads like a path, is no file, and
-  // is only compared with the field's digest.
+  // Files first, hashed as a drop of them is; text, even text that reads like a path, is no file,
+  // and is only compared with the field's digest.
   if (IsClipboardFormatAvailable(CF_HDROP)) {
     PasteFiles();
   } else {

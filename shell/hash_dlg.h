@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "filedigest/digest_text.h"
-#include "framework/cstring.h"
-#include "framework/data_exchange.h"
-#include "framework/dialog.h"
+#include "framework/text/cstring.h"
+#include "framework/window/data_exchange.h"
+#include "framework/window/dialog.h"
 
 class CHashDlg : public CDialog {
  public:
@@ -17,7 +17,10 @@ class CHashDlg : public CDialog {
   explicit CHashDlg(CWnd* parent = nullptr);
   ~CHashDlg() override;
 
-  MESSAGE_MAP_DECLARE()
+  // This class's handlers, searched before CDialog's (see message_map.h).
+  const MessageMap* GetMessageMap() const override { return &kMessageMap; }
+  static const MessageMapEntry kMessageEntries[];
+  static const MessageMap kMessageMap;
 
   // The one exchange: the field IDC_HASH_EDIT with m_strHash.
   void DoDataExchange(CDataExchange* dx) override;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/exceptions.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/exceptions.h"
 #include "tests/support/raised.h"
 #include "tests/support/scratch.h"
 #include "tests/support/seams.h"

@@ -1,5 +1,5 @@
-// Share modes on Windows (run under Wine): the digest opens with read access and lets others
-// read but not write.
+// Share modes on Windows (run under Wine), as file_os::Open (file_win.cpp) sets them: a file
+// that another handle may write fails to open, and the digest's own handle keeps writers out.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "filedigest/file_digest.h"
-#include "framework/exceptions.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/exceptions.h"
 #include "tests/support/raised.h"
 #include "tests/support/scratch.h"
 #include "tests/support/seams.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "filedigest/file_digest.h"
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/scratch.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "filedigest/file_digest.h"
-#include "framework/exceptions.h"
-#include "framework/file_os.h"
-#include "framework/path_limits.h"
+#include "framework/files/file_os.h"
+#include "framework/files/path_limits.h"
+#include "framework/text/exceptions.h"
 #include "tests/support/raised.h"
 #include "tests/support/scratch.h"
 #include "tests/support/seams.h"

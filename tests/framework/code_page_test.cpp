@@ -1,7 +1,7 @@
 // The narrow/UTF-16 conversions at the code pages that a program meets where Windows ignores
 // the manifest's UTF-8 (1252 Western, 1251 Cyrillic) and at UTF-8: what a code page holds comes
 // through exactly, and what it does not is refused, never swapped for a look-alike.
-#include "framework/code_page_win.h"
+#include "framework/text/code_page_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // CString: construction, assignment from itself and its own parts, growth, formatting, the
 // direct buffer, and memory running out through the allocator seam.
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "framework/exceptions.h"
-#include "framework/text_ids.h"
+#include "framework/text/exceptions.h"
+#include "framework/text/text_ids.h"
 #include "tests/support/raised.h"
 #include "tests/support/seams.h"
 

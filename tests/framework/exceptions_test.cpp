@@ -1,6 +1,6 @@
 // The framework's fixed-text exceptions: the one out-of-memory error and the heap-raised
 // not-supported error, and their texts; every kind's text in a buffer just its size; Delete.
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 #include <gtest/gtest.h>
 

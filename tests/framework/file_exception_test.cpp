@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/exceptions.h"
-#include "framework/text_ids.h"
+#include "framework/text/exceptions.h"
+#include "framework/text/text_ids.h"
 #include "tests/support/raised.h"
 #include "tests/support/utf8.h"
 

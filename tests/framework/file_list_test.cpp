@@ -1,6 +1,6 @@
 // The file list of a DROPFILES block, read as bytes that another program wrote: well-formed lists
 // in both forms, and blocks that must be refused before anything follows them.
-#include "framework/file_list.h"
+#include "framework/files/file_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The framework's texts as the running program gets them: from the string table compiled
 // into the program on Windows, from the built-in table elsewhere. Both are made from
-// framework/texts.inc, which this test reads as well (texts.h); the sentences themselves are
+// framework/text/texts.inc, which this test reads as well (texts.h); the sentences themselves are
 // pinned where they are shown (file_exception_test.cpp, exceptions_test.cpp, the shell tests).
-#include "framework/load_string.h"
+#include "framework/text/load_string.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "framework/exceptions.h"
-#include "framework/text_ids.h"
-#include "framework/texts.h"
+#include "framework/text/exceptions.h"
+#include "framework/text/text_ids.h"
+#include "framework/text/texts.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The characters of narrow text in UTF-8 and in the double-byte code pages: where each begins,
 // and the path limit's count of UTF-16 units in each. Under Wine, checked against Windows' own
 // tables of every code page.
-#include "framework/narrow_text.h"
+#include "framework/text/narrow_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/path_limits.h"
+#include "framework/files/path_limits.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Path lengths counted in UTF-16 code units, as Windows counts its path limit.
-#include "framework/path_limits.h"
+#include "framework/files/path_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // AfxFormatString1: a text of the string table with its "%1" filled whole. (The shortening of a
 // long value in a short buffer is the file errors' and is tested there.)
-#include "framework/placeholder.h"
+#include "framework/text/placeholder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/text_ids.h"
+#include "framework/text/text_ids.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ got=$(tail -n +2 shown.txt)
 [ "$got" = "$want" ] || fail "the console shows [$got], want [$want]"
 grep -q '^code page 437$' shown.txt || fail "the console's code page: $(head -1 shown.txt)"
 
-# Files and pipes get the bytes, UTF-8 under the program's manifest, as before.
+# Files and pipes get the bytes, UTF-8 under the program's manifest.
 status=0
 timeout 60 wine "$hashfile" 'ü Ж.bin' 'missing ü Ж.txt' >stdout 2>stderr || status=$?
 [ "$(tr -d '\r' <stdout)" = "$digest" ] || fail "to a file: digests [$(cat stdout)]"

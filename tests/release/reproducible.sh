@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The release is reproducible, and release/verify-release.sh shows it end to end: the source as
-# it is now becomes a commit of a scratch clone, tagged as its version's release, whose release is
+# it stands becomes a commit of a scratch clone, tagged as its version's release, whose release is
 # built from scratch and signed, the signatures committed after it; then verify-release.sh clones
 # that commit in turn, in a folder of another name and depth, rebuilds it under another time zone,
 # locale and umask, and compares every file of the archive, and the archive itself, byte for

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/app.h"
+#include "framework/window/app.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
 #include "tests/shell/modal_run.h"
@@ -21,7 +21,7 @@ class RecordingApp : public CWinApp {
     m_error_mode_at_init = GetErrorMode();
     return CWinApp::InitApplication();
   }
-  BOOL InitInstance() override {
+  void InitInstance() override {
     m_events += "InitInstance;";
     CWinApp::InitInstance();
     CHashDlg dlg;
@@ -31,11 +31,6 @@ class RecordingApp : public CWinApp {
       PostMessageA(field, WM_KEYDOWN, VK_ESCAPE, 1);
     });
     m_main_window_after = m_pMainWnd;
-    return FALSE;
-  }
-  int Run() override {
-    m_events += "Run;";
-    return CWinApp::Run();
   }
   int ExitInstance() override {
     m_events += "ExitInstance;";
@@ -79,13 +74,12 @@ constexpr UINT kMissingTemplate = 0x7ABC;
 // returns with the dialog object gone.
 class MissingTemplateApp : public CWinApp {
  public:
-  BOOL InitInstance() override {
+  void InitInstance() override {
     CWinApp::InitInstance();
     CDialog dlg(kMissingTemplate);
     m_pMainWnd = &dlg;
     m_result = dlg.DoModal();
     m_main_window_in_init = m_pMainWnd;
-    return FALSE;
   }
   int ExitInstance() override {
     m_main_window_at_exit = m_pMainWnd;

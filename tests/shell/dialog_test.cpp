@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.h"
-#include "framework/dialog.h"
+#include "framework/window/app.h"
+#include "framework/window/dialog.h"
 #include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"
@@ -142,7 +142,10 @@ class MissingControlDialog : public CDialog {
 // Counts the control notifications that reach the dialog's message map.
 class NotificationCountingDialog : public CHashDlg {
  public:
-  MESSAGE_MAP_DECLARE()
+  // This class's handlers, searched before CHashDlg's (see message_map.h).
+  const MessageMap* GetMessageMap() const override { return &kMessageMap; }
+  static const MessageMapEntry kMessageEntries[];
+  static const MessageMap kMessageMap;
   LRESULT OnAnyCommand(WPARAM, LPARAM lparam) {
     if (lparam != 0) ++m_notifications;
     return 0;
@@ -150,15 +153,20 @@ class NotificationCountingDialog : public CHashDlg {
   int m_notifications = 0;
 };
 
-MESSAGE_MAP_BEGIN(NotificationCountingDialog, CHashDlg)
-MESSAGE_MAP_ON_MESSAGE(WM_COMMAND, OnAnyCommand)
-MESSAGE_MAP_END()
+const MessageMapEntry NotificationCountingDialog::kMessageEntries[] = {
+    MessageEntry<WM_COMMAND, &NotificationCountingDialog::OnAnyCommand>(),
+};
+const MessageMap NotificationCountingDialog::kMessageMap = {&CHashDlg::kMessageMap,
+                                                            kMessageEntries};
 
 // Takes WM_APP from the modal run before anything else sees it, and lets WM_APP + 1 through to
 // its handler.
 class PreTranslatingDialog : public CHashDlg {
  public:
-  MESSAGE_MAP_DECLARE()
+  // This class's handlers, searched before CHashDlg's (see message_map.h).
+  const MessageMap* GetMessageMap() const override { return &kMessageMap; }
+  static const MessageMapEntry kMessageEntries[];
+  static const MessageMap kMessageMap;
   BOOL PreTranslateMessage(MSG* msg) override {
     if (msg->message == WM_APP) {
       ++m_taken;
@@ -174,10 +182,11 @@ class PreTranslatingDialog : public CHashDlg {
   std::vector<int> m_handled;  // the word parameter of each message that reached a handler
 };
 
-MESSAGE_MAP_BEGIN(PreTranslatingDialog, CHashDlg)
-MESSAGE_MAP_ON_MESSAGE(WM_APP, OnApp)
-MESSAGE_MAP_ON_MESSAGE(WM_APP + 1, OnApp)
-MESSAGE_MAP_END()
+const MessageMapEntry PreTranslatingDialog::kMessageEntries[] = {
+    MessageEntry<WM_APP, &PreTranslatingDialog::OnApp>(),
+    MessageEntry<WM_APP + 1, &PreTranslatingDialog::OnApp>(),
+};
+const MessageMap PreTranslatingDialog::kMessageMap = {&CHashDlg::kMessageMap, kMessageEntries};
 
 }  // namespace
 

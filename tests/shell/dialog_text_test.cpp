@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/resource_language_win.h"
+#include "framework/text/resource_language_win.h"
 #include "shell/dialog_texts.h"
 #include "shell/resource.h"
 

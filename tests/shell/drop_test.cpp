@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.h"
-#include "framework/cstring.h"
+#include "framework/text/cstring.h"
+#include "framework/window/app.h"
 #include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"

@@ -6,10 +6,11 @@
 #include <new>
 #include <string>
 
-#include "framework/app.h"
-#include "framework/exceptions.h"
-#include "framework/path_limits.h"
-#include "framework/wnd.h"
+#include "framework/files/path_limits.h"
+#include "framework/text/exceptions.h"
+#include "framework/window/app.h"
+#include "framework/window/message_guard.h"
+#include "framework/window/wnd.h"
 #include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "framework/resource_language_win.h"
+#include "framework/text/resource_language_win.h"
 #include "tests/shell/language_resources.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/app.h"
+#include "framework/window/app.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "framework/dialog.h"
+#include "framework/window/dialog.h"
 
 // Calls `while_running(dialog window)` from the modal loop, then returns DoModal's result. The
 // callback must end the dialog (EndDialog, a key, WM_CLOSE).

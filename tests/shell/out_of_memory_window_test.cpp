@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.h"
+#include "framework/window/app.h"
 #include "shell/dialog_texts.h"
 #include "shell/hash_dlg.h"
 #include "shell/resource.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/code_page_win.h"
-#include "framework/text_buffers.h"
-#include "framework/text_ids.h"
-#include "framework/texts.h"
+#include "framework/text/code_page_win.h"
+#include "framework/text/text_buffers.h"
+#include "framework/text/text_ids.h"
+#include "framework/text/texts.h"
 #include "shell/dialog_texts.h"
 #include "shell/resource.h"
 #include "tests/shell/language_resources.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "framework/exceptions.h"
-#include "framework/resource_language_win.h"
+#include "framework/text/exceptions.h"
+#include "framework/text/resource_language_win.h"
 
 namespace {
 

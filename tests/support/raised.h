@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 namespace support {
 

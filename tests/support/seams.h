@@ -3,8 +3,8 @@
 // the OS calls, member by member), so {MyRead, nullptr} replaces the read alone.
 #pragma once
 
-#include "framework/cstring.h"
-#include "framework/file.h"
+#include "framework/files/file.h"
+#include "framework/text/cstring.h"
 
 namespace support {
 

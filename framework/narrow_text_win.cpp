@@ -1,7 +1,0 @@
-// Narrow text on Windows: the ANSI code page, which the manifest makes UTF-8 from Windows 10
-// version 1903 on, and which is the system's own before.
-#include <windows.h>
-
-#include "framework/narrow_text.h"
-
-unsigned NarrowCodePage() { return GetACP(); }
