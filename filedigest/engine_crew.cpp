@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 
 EngineCrew::EngineCrew(const std::vector<std::unique_ptr<DigestEngine>>& engines)
     : m_engines(engines) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "framework/exceptions.h"
+#include "framework/text/exceptions.h"
 #include "tests/support/raised.h"
 
 namespace {
