@@ -46,4 +46,6 @@ bool IsOutOfDescriptors(int code);
 // The listed `name` as the program writes its text: on Windows in the ANSI code page (the UTF-8
 // bytes themselves under the manifest's UTF-8; before Windows 10 version 1903, a character
 // that the code page cannot hold as "?"); on POSIX the bytes.
-CString ListNameForOutput(const char* name);
+// `*storage` holds the text where it differs from `name` (never on POSIX): a long name is not
+// copied.
+const char* ListNameForOutput(const char* name, CString* storage);

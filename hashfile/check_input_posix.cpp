@@ -82,4 +82,4 @@ bool IsMissingError(int code) { return code == ENOENT; }
 
 bool IsOutOfDescriptors(int code) { return code == EMFILE || code == ENFILE; }
 
-CString ListNameForOutput(const char* name) { return CString(name); }
+const char* ListNameForOutput(const char* name, CString*) { return name; }

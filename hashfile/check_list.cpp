@@ -22,31 +22,38 @@ struct CheckRun::Counts {
 
 namespace {
 
-// "<name>: <result>". A name with a line end in it would make two lines: then the line starts
-// with "\" and the name is written with md5sum's escapes.
-CString ResultLine(const char* listed_name, const char* result) {
-  const CString shown = ListNameForOutput(listed_name);
-  const char* name = shown;
-  CString line;
+// Longer names than any that a file system holds (Windows' 32,767 units are at most 98,301
+// bytes of UTF-8) are not queued.
+constexpr std::size_t kLongestQueuedName = 128 * 1024;
+
+// Writes "<name>: <result>". A name with a line end in it would make two lines: then the line
+// starts with "\" and the name is written with md5sum's escapes. A name without one is written
+// where it lies.
+void WriteResult(HashfileRun* run, const char* listed_name, const char* result) {
+  CString storage;
+  const char* name = ListNameForOutput(listed_name, &storage);
   if (std::strchr(name, '\n') == nullptr) {
-    line = name;
-  } else {
-    line = "\\";
-    for (const char* c = name; *c != '\0'; ++c) {
-      if (*c == '\\') {
-        line += "\\\\";
-      } else if (*c == '\n') {
-        line += "\\n";
-      } else if (*c == '\r') {
-        line += "\\r";
-      } else {
-        line += *c;
-      }
+    run->Output({name, ": ", result});
+    return;
+  }
+  std::size_t length = 1;
+  for (const char* c = name; *c != '\0'; ++c) {
+    length += *c == '\\' || *c == '\n' || *c == '\r' ? 2 : 1;
+  }
+  CString line;
+  char* out = line.GetBuffer(static_cast<int>(length));
+  *out++ = '\\';
+  for (const char* c = name; *c != '\0'; ++c) {
+    const char* escape = *c == '\\' ? "\\\\" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
+    if (escape != nullptr) {
+      *out++ = escape[0];
+      *out++ = escape[1];
+    } else {
+      *out++ = *c;
     }
   }
-  line += ": ";
-  line += result;
-  return line;
+  line.ReleaseBuffer(static_cast<int>(length));
+  run->Output({line, ": ", result});
 }
 
 // A warning with md5sum's plural: "1 line is", "2 lines are".
@@ -157,6 +164,16 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
       continue;
     }
     counts->properly_formatted = true;
+    if (length > kLongestQueuedName && std::strlen(entry.name) > kLongestQueuedName) {
+      // Read where it lies in the line, once the files before it are done: the queue would
+      // hold a copy of it, and a line's cost would be twice its length.
+      while (!m_pending.IsEmpty()) RecordOldest(counts);
+      SumDigest computed;
+      const int error =
+          ListedFileDigest(entry.name, false, m_algorithm, entry.digest.size, &computed, nullptr);
+      Record(entry.name, entry.digest, computed, error, counts);
+      continue;
+    }
     if (m_pending.IsFull()) RecordOldest(counts);
     if (std::strcmp(entry.name, "-") == 0) m_run->UsedStandardInput();
     m_pending.Add(entry.name, entry.digest, entry.digest.size);
@@ -173,17 +190,15 @@ void CheckRun::Record(const char* name, const SumDigest& listed, const SumDigest
   const bool read = error == 0;
   if (!read) {
     if (m_options.ignore_missing && IsMissingError(error)) return;
-    CString text("hashfile: ");
-    text += QuotedName(ListNameForOutput(name));
-    text += ": ";
-    text += ErrorText(error);
-    m_run->Error(text);
+    CString storage;
+    m_run->Error(
+        {"hashfile: ", QuotedName(ListNameForOutput(name, &storage)), ": ", ErrorText(error)});
   }
 
   const bool status_only = m_options.reporting == CheckReporting::kStatus;
   if (!read) {
     ++counts->unreadable;
-    if (!status_only) m_run->Output(ResultLine(name, "FAILED open or read"));
+    if (!status_only) WriteResult(m_run, name, "FAILED open or read");
     return;
   }
   const bool match = computed == listed;
@@ -194,9 +209,9 @@ void CheckRun::Record(const char* name, const SumDigest& listed, const SumDigest
   }
   if (status_only) return;
   if (!match) {
-    m_run->Output(ResultLine(name, "FAILED"));
+    WriteResult(m_run, name, "FAILED");
   } else if (m_options.reporting != CheckReporting::kQuiet) {
-    m_run->Output(ResultLine(name, "OK"));
+    WriteResult(m_run, name, "OK");
   }
 }
 

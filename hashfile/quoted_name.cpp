@@ -70,10 +70,14 @@ void AppendEscaped(CString* text, unsigned char byte) {
   static const char kNamed[] = "\a\b\t\n\v\f\r";
   static const char kLetters[] = "abtnvfr";
   const char* named = byte != 0 ? std::strchr(kNamed, byte) : nullptr;
+  // Appended a byte at a time: a name of millions of line ends is quoted in its length's time.
+  *text += '\\';
   if (named != nullptr) {
-    text->AppendFormat("\\%c", kLetters[named - kNamed]);
+    *text += kLetters[named - kNamed];
   } else {
-    text->AppendFormat("\\%03o", static_cast<unsigned>(byte));
+    *text += static_cast<char>('0' + (byte >> 6));
+    *text += static_cast<char>('0' + (byte >> 3 & 7));
+    *text += static_cast<char>('0' + (byte & 7));
   }
 }
 

@@ -76,6 +76,23 @@ if ((${#emulator[@]} == 0)); then
   compare "an option with two =" '$P --quiet=a=b -c good'
   compare "a vertical tab and an overlong sequence quoted" '$P -c odd-names'
   compare "ignore-missing reports a file used as a folder" '$P -c --ignore-missing folder-part'
+  # A line costs about what it costs md5sum: a 50 MB name, and one of 25 million escaped line
+  # ends (50 MB in the list). The same outputs, and hashfile's peak memory within 1.5 times
+  # md5sum's and 8 MiB (the line reader's buffer and the program's own).
+  { printf '%s  ' "$abc"; head -c 50000000 /dev/zero | tr '\0' a; echo; } >long-name
+  python3 -c 'import sys; sys.stdout.write("\\" + sys.argv[1] + "  " + "\\n" * 25000000 + "\n")' \
+    "$abc" >escaped-name
+  for list in long-name escaped-name; do
+    compare "a line of $list" "\$P -c $list"
+    # AddressSanitizer's red zones and quarantine are no measure of the program's own memory.
+    if grep -qa __asan_init "$hashfile"; then continue; fi
+    /usr/bin/time -f %M -o want.kb md5sum -c "$list" >/dev/null 2>&1 || true
+    /usr/bin/time -f %M -o got.kb "$hashfile" -c "$list" >/dev/null 2>&1 || true
+    want_kb=$(tail -1 want.kb) got_kb=$(tail -1 got.kb)
+    ((got_kb <= want_kb * 3 / 2 + 8192)) ||
+      fail "a line of $list: peak memory $got_kb KiB, md5sum's $want_kb KiB"
+  done
+  rm long-name escaped-name
 fi
 # Names that climb through a file or a missing folder, or use a file as one.
 compare "climbing through a file" '$P -c climbing'
