@@ -34,6 +34,9 @@ int CloseStandardInput();
 int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count);
 // Closes a file that OpenInput opened.
 void CloseInput(InputFile file);
+// Whether `file` is a file on disk, whose reads never wait for a writer (a terminal, a pipe or
+// a FIFO may).
+bool IsDiskFile(InputFile file);
 
 // The English text of the error `code`, as md5sum 9.1 words it in its messages ("No such file
 // or directory", "Permission denied", "Is a directory", ...).

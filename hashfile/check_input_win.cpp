@@ -276,6 +276,10 @@ int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count
 
 void CloseInput(InputFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
+bool IsDiskFile(InputFile file) {
+  return GetFileType(reinterpret_cast<HANDLE>(file)) == FILE_TYPE_DISK;
+}
+
 // glibc's texts, which md5sum writes; the Windows C run time words some of them differently.
 const char* ErrorText(int code) {
   switch (code) {
