@@ -10,10 +10,11 @@
 
 namespace {
 
-// Items in flight for each worker: enough that a long file ahead of the others leaves the workers
-// the files after it while the taker waits for it. Over the package lists on 8 workers, 4 an
-// item kept them busy a third of the time, 64 more than half (bench/README.md).
-constexpr std::size_t kItemsPerWorker = 64;
+// Items in flight for each worker: enough that a long file ahead of the others (a 100 MB one
+// takes a worker a sixth of a second) leaves the workers the files after it while the taker
+// waits for it. Over 300 package lists on 8 workers, 4, 64, 256 and 1,024 an item took 2.7,
+// 1.5, 1.2 and 0.96 s; the memory is a few hundred bytes an item.
+constexpr std::size_t kItemsPerWorker = 1024;
 constexpr std::size_t kFewestItems = 16;
 
 // Tries at the lock before a thread sleeps for it: it is held for a few state changes only, and a
@@ -223,6 +224,7 @@ void DigestQueue::Add(const char* name, const SumDigest& listed, std::size_t byt
   // The slot is the adding thread's alone until m_tail passes it: no worker looks at it.
   Item& item = m_items[m_tail % m_items.size()];
   item.name = name;
+  m_name_bytes += static_cast<std::size_t>(item.name.GetLength());
   item.listed = listed;
   item.bytes = bytes;
   item.error = 0;
@@ -267,6 +269,7 @@ void DigestQueue::ComputeHere(Item& item, std::size_t number) {
 DigestQueue::Item& DigestQueue::TakeOldest() {
   const std::size_t number = m_head;
   Item& item = m_items[number % m_items.size()];
+  m_name_bytes -= static_cast<std::size_t>(item.name.GetLength());
   if (m_workers.empty()) {
     item.error = m_compute(item.name, false, m_algorithm, item.bytes, &item.computed, nullptr);
     ++m_head;

@@ -43,11 +43,16 @@ class DigestQueue {
   DigestQueue(const DigestQueue&) = delete;
   DigestQueue& operator=(const DigestQueue&) = delete;
 
-  // Files whose digests may be computed ahead of the one whose result is next: a few for each
-  // worker, so that none waits for the taker, and the memory held does not grow with the list.
+  // Files whose digests may be computed ahead of the one whose result is next: many for each
+  // worker, so that none waits while the taker waits for a long file, and the memory held does
+  // not grow with the list.
   std::size_t InFlight() const { return m_items.size(); }
   bool IsEmpty() const { return m_head == m_tail; }
-  bool IsFull() const { return m_tail - m_head == m_items.size(); }
+  // Full when InFlight() files are queued, or names of kMostNameBytes in all.
+  bool IsFull() const {
+    return m_tail - m_head == m_items.size() || m_name_bytes >= kMostNameBytes;
+  }
+  static constexpr std::size_t kMostNameBytes = 4 * 1024 * 1024;
 
   // Queues the file named `name` (copied), listed with the digest `listed`, whose digest of
   // `bytes` is computed; not when full. Raises CMemoryException when the name cannot be copied.
@@ -122,7 +127,8 @@ class DigestQueue {
   std::size_t m_head = 0;
   std::size_t m_next = 0;
   std::size_t m_tail = 0;
-  std::size_t m_oldest = 0;  // the oldest item not kDone
+  std::size_t m_name_bytes = 0;  // of the names queued; the adding thread's alone
+  std::size_t m_oldest = 0;      // the oldest item not kDone
   // Changed under the lock; read without it too, by a worker that waits a moment at the gate
   // before it sleeps there.
   std::atomic<std::size_t> m_classified{0};          // the first item still kQueued or kOpening
