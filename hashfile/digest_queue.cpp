@@ -12,8 +12,8 @@ namespace {
 
 // Items in flight for each worker: enough that a long file ahead of the others (a 100 MB one
 // takes a worker a sixth of a second) leaves the workers the files after it while the taker
-// waits for it. Over 300 package lists on 8 workers, 4, 64, 256 and 1,024 an item took 2.7,
-// 1.5, 1.2 and 0.96 s; the memory is a few hundred bytes an item.
+// waits for it. Over 300 package lists on 8 workers, 64, 256 and 1,024 an item took 1.5, 1.2
+// and 0.96 s; the memory is a few hundred bytes an item.
 constexpr std::size_t kItemsPerWorker = 1024;
 constexpr std::size_t kFewestItems = 16;
 

@@ -4,6 +4,7 @@
 #include "hashfile/quoted_name.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -147,7 +148,15 @@ CString QuotedName(const char* name) {
   // starts in the state that the first ended in: after a last byte that does not print, as if
   // a $'...' were open before the first character: '' before a printing one, and no $'
   // before a byte that does not print.
-  CString text("'");
+  // Room for the longest quoting at once (a byte that does not print alone between two that do
+  // is '$'\ooo, 7 bytes): a long name is quoted without copies of its growing text. Only what
+  // is written is touched.
+  CString text;
+  if (length < static_cast<std::size_t>(INT_MAX) / 7 - 16) {
+    text.GetBuffer(static_cast<int>(7 * length + 16));
+    text.ReleaseBuffer(0);
+  }
+  text += '\'';
   bool escaping = has_quote && ends_unprintable;
   for (std::size_t i = 0; i < length;) {
     const std::size_t size = PrintableLength(bytes + i, length - i);
