@@ -32,6 +32,7 @@ for name in "${climbing[@]}"; do printf '%s  %s\n' "$abc" "$name"; done >climbin
 mkdir many
 for i in $(seq 1000); do printf 'x%d' "$i" >"many/f$i"; done
 (cd many && md5sum f*) >many-list
+sed '$s/^./0/' many-list >many-list-bad
 
 # Runs the snippet with $P as md5sum and as hashfile ($A empty, and -a md5), and compares the
 # three outputs.
@@ -61,6 +62,10 @@ if ((${#emulator[@]} == 0)); then
   compare "closed input as the list" '$P -c <&-'
   compare "closed input, -a md5" '$P $A - <&-'
   compare "closed input, -a md5, a file after it" '$P $A - plain <&-'
+  # A list's summary after every one of its results and before the next list's, though the
+  # workers read on into the next list: both streams in one.
+  compare "two lists, one summary between" \
+    'cd many && $P -c ../many-list-bad ../many-list 2>&1 | sed "s/^md5sum: /hashfile: /"'
   # Few descriptors: every file is still read.
   compare "six descriptors" 'cd many && prlimit --nofile=6 $P -c ../many-list | tail -3'
   # Standard output closed with nothing to write; help and version to a full device; standard
