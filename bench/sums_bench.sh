@@ -3,8 +3,8 @@
 # cached 1 GiB file, by turns, five rounds: the median elapsed time of each and the ratio (the
 # program's time over hashfile's: 1.0 or more is as fast). Then the scaling of hashfile -c over
 # its workers: 10,000 cached files of 1 to 8 KiB and, from /, this machine's package lists,
-# with HASHFILE_BENCH_WORKERS (the benchmark's knob) at 1 and at each count up to the
-# processors. Not part of ctest.
+# with HASHFILE_BENCH_WORKERS (the benchmark's knob) at 1, 2, 3, 4, 8, ... and the processors.
+# Not part of ctest.
 #   HASHFILE   the program to measure (default build/linux/hashfile/hashfile)
 #   ROUNDS     rounds of each measurement (default 5)
 set -euo pipefail
@@ -51,7 +51,10 @@ lists=(/var/lib/dpkg/info/*.md5sums)
 (cd / && cat "${lists[@]}" >/dev/null 2>&1 && "$hashfile" -c "${lists[@]}" >/dev/null 2>&1) || true
 one_small=$(cd "$work/small" && HASHFILE_BENCH_WORKERS=1 median "$hashfile" -c ../small.md5)
 one_dpkg=$(cd / && HASHFILE_BENCH_WORKERS=1 median "$hashfile" -c "${lists[@]}")
-for ((n = 1; n <= $(nproc); n = n < 4 ? n + 1 : n * 2)); do
+counts=()
+for ((n = 1; n < $(nproc); n = n < 4 ? n + 1 : n * 2)); do counts+=("$n"); done
+counts+=("$(nproc)")
+for n in "${counts[@]}"; do
   small=$(cd "$work/small" && HASHFILE_BENCH_WORKERS=$n median "$hashfile" -c ../small.md5)
   dpkg=$(cd / && HASHFILE_BENCH_WORKERS=$n median "$hashfile" -c "${lists[@]}")
   printf '%2d workers: 10,000 small files %.3f s (%.2fx one), package lists %.3f s (%.2fx one)\n' \

@@ -40,6 +40,9 @@ int CloseStandardInput();
 int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count);
 // Closes a file that OpenInput opened.
 void CloseInput(InputFile file);
+// Whether `file` is a file on disk, whose reads never wait for a writer (a terminal, a pipe or
+// a FIFO may).
+bool IsDiskFile(InputFile file);
 
 // The English text of the error `code`, as md5sum 9.1 words it in its messages ("No such file
 // or directory", "Permission denied", "Is a directory", ...).
@@ -52,4 +55,6 @@ bool IsOutOfDescriptors(int code);
 // The listed `name` as the program writes its text: on Windows in the ANSI code page (the UTF-8
 // bytes themselves under the manifest's UTF-8; before Windows 10 version 1903, a character
 // that the code page cannot hold as "?"); on POSIX the bytes.
-CString ListNameForOutput(const char* name);
+// `*storage` holds the text where it differs from `name` (never on POSIX): a long name is not
+// copied.
+const char* ListNameForOutput(const char* name, CString* storage);

@@ -77,6 +77,11 @@ int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count
 
 void CloseInput(InputFile file) { ::close(static_cast<int>(file)); }
 
+bool IsDiskFile(InputFile file) {
+  struct stat status;
+  return ::fstat(static_cast<int>(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // The C library's own text: md5sum's, in the C locale that hashfile runs in.
 const char* ErrorText(int code) { return std::strerror(code); }
 
@@ -84,4 +89,4 @@ bool IsMissingError(int code) { return code == ENOENT; }
 
 bool IsOutOfDescriptors(int code) { return code == EMFILE || code == ENFILE; }
 
-CString ListNameForOutput(const char* name) { return CString(name); }
+const char* ListNameForOutput(const char* name, CString*) { return name; }

@@ -280,6 +280,10 @@ int ReadInput(InputFile file, void* buffer, std::size_t size, std::size_t* count
 
 void CloseInput(InputFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
+bool IsDiskFile(InputFile file) {
+  return GetFileType(reinterpret_cast<HANDLE>(file)) == FILE_TYPE_DISK;
+}
+
 // glibc's texts, which md5sum writes; the Windows C run time words some of them differently.
 const char* ErrorText(int code) {
   switch (code) {
@@ -310,15 +314,14 @@ bool IsMissingError(int code) { return code == ENOENT; }
 
 bool IsOutOfDescriptors(int code) { return code == EMFILE; }
 
-CString ListNameForOutput(const char* name) {
+const char* ListNameForOutput(const char* name, CString* storage) {
   const int bytes = static_cast<int>(std::strlen(name));
-  if (GetACP() == CP_UTF8 || bytes == 0) return CString(name);
+  if (GetACP() == CP_UTF8 || bytes == 0) return name;
   std::vector<wchar_t> wide(static_cast<std::size_t>(bytes));
   const int units = MultiByteToWideChar(CP_UTF8, 0, name, bytes, wide.data(), bytes);
-  CString text;
   const std::size_t room = 3 * static_cast<std::size_t>(units) + 1;
   LossyNarrowFromWide(wide.data(), static_cast<std::size_t>(units),
-                      text.GetBuffer(static_cast<int>(room - 1)), room);
-  text.ReleaseBuffer();
-  return text;
+                      storage->GetBuffer(static_cast<int>(room - 1)), room);
+  storage->ReleaseBuffer();
+  return *storage;
 }

@@ -12,41 +12,40 @@
 #include "hashfile/listed_digest.h"
 #include "hashfile/quoted_name.h"
 
-struct CheckRun::Counts {
-  unsigned long long improper = 0;    // improperly formatted lines
-  unsigned long long unreadable = 0;  // listed files that could not be read
-  unsigned long long mismatched = 0;  // files read whose digest differs
-  bool properly_formatted = false;    // a line named a file
-  bool matched = false;               // a file's digest was the listed one
-};
-
 namespace {
 
-// "<name>: <result>". A name with a line end in it would make two lines: then the line starts
-// with "\" and the name is written with md5sum's escapes.
-CString ResultLine(const char* listed_name, const char* result) {
-  const CString shown = ListNameForOutput(listed_name);
-  const char* name = shown;
-  CString line;
+// Longer names than any that a file system holds (Windows' 32,767 units are at most 98,301
+// bytes of UTF-8) are not queued.
+constexpr std::size_t kLongestQueuedName = 128 * 1024;
+
+// Writes "<name>: <result>". A name with a line end in it would make two lines: then the line
+// starts with "\" and the name is written with md5sum's escapes. A name without one is written
+// where it lies.
+void WriteResult(HashfileRun* run, const char* listed_name, const char* result) {
+  CString storage;
+  const char* name = ListNameForOutput(listed_name, &storage);
   if (std::strchr(name, '\n') == nullptr) {
-    line = name;
-  } else {
-    line = "\\";
-    for (const char* c = name; *c != '\0'; ++c) {
-      if (*c == '\\') {
-        line += "\\\\";
-      } else if (*c == '\n') {
-        line += "\\n";
-      } else if (*c == '\r') {
-        line += "\\r";
-      } else {
-        line += *c;
-      }
+    run->Output({name, ": ", result});
+    return;
+  }
+  std::size_t length = 1;
+  for (const char* c = name; *c != '\0'; ++c) {
+    length += *c == '\\' || *c == '\n' || *c == '\r' ? 2 : 1;
+  }
+  CString line;
+  char* out = line.GetBuffer(static_cast<int>(length));
+  *out++ = '\\';
+  for (const char* c = name; *c != '\0'; ++c) {
+    const char* escape = *c == '\\' ? "\\\\" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
+    if (escape != nullptr) {
+      *out++ = escape[0];
+      *out++ = escape[1];
+    } else {
+      *out++ = *c;
     }
   }
-  line += ": ";
-  line += result;
-  return line;
+  line.ReleaseBuffer(static_cast<int>(length));
+  run->Output({line, ": ", result});
 }
 
 // A warning with md5sum's plural: "1 line is", "2 lines are".
@@ -75,6 +74,8 @@ void CheckRun::CheckList(const char* path) {
       if (!from_standard_input) {
         const int error = OpenInput(path, false, &file);
         if (error != 0) {
+          // After the lists before it, as md5sum writes it.
+          Drain();
           // A folder opens on POSIX and fails its first read, which md5sum reports so.
           CString text(": ");
           text += error == EISDIR ? "read error" : ErrorText(error);
@@ -91,7 +92,7 @@ void CheckRun::CheckList(const char* path) {
         }
       } closer{file, !from_standard_input};
       LineReader reader(file);
-      CheckLines(&reader, list, from_standard_input);
+      CheckLines(&reader, list, from_standard_input, IsDiskFile(file));
     } catch (const std::bad_alloc&) {
       AfxThrowMemoryException();
     }
@@ -101,36 +102,45 @@ void CheckRun::CheckList(const char* path) {
   }
 }
 
-void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standard_input) {
-  Counts counts;
+void CheckRun::Finish() {
   try {
-    ReadLines(reader, list, from_standard_input, &counts);
-  } catch (CException*) {
-    // What was listed before the failure is written before its report, as each file is read.
-    while (!m_pending.IsEmpty()) RecordOldest(&counts);
-    throw;
+    try {
+      Drain();
+    } catch (const std::bad_alloc&) {
+      AfxThrowMemoryException();
+    }
+  } catch (CException* error) {
+    m_run->Report(error);
   }
-  while (!m_pending.IsEmpty()) RecordOldest(&counts);
-  if (reader->Error() != 0) {
-    // A list that cannot be read to its end fails without a summary, as md5sum words it.
-    WriteListMessage(m_run, list, ": read error");
-    m_run->Fail();
-    return;
-  }
-  Summarise(list, counts);
 }
 
-void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standard_input,
-                         Counts* counts) {
+void CheckRun::CheckLines(LineReader* reader, const char* list, bool from_standard_input,
+                          bool from_disk) {
+  m_lists.push_back(PendingList{});
+  m_lists.back().name = list;
+  try {
+    ReadLines(reader, from_standard_input, from_disk);
+  } catch (CException*) {
+    // What was listed before the failure is written before its report, as each file is read.
+    m_lists.back().read = true;
+    m_lists.back().summarised = false;
+    Drain();
+    throw;
+  }
+  m_lists.back().read = true;
+  m_lists.back().error = reader->Error();
+  SummariseDone();
+}
+
+void CheckRun::ReadLines(LineReader* reader, bool from_standard_input, bool from_disk) {
   unsigned long long number = 0;
   char* line;
   std::size_t length;
   for (;;) {
-    // The results known so far are written before the list is read on: a list typed at a
-    // terminal or fed slowly through a pipe gets each line's result as the line comes.
-    if (!reader->HasLine()) {
-      while (!m_pending.IsEmpty()) RecordOldest(counts);
-    }
+    // The results known so far are written before a list that may wait is read on: a list
+    // typed at a terminal or fed slowly through a pipe gets each line's result as the line
+    // comes. A list on disk waits for nobody, and the workers go on through its lines.
+    if (!from_disk && !reader->HasLine()) Drain();
     if (!reader->Next(&line, &length)) break;
     ++number;
     // The byte order mark that Windows editors and PowerShell write before the first line.
@@ -146,26 +156,57 @@ void CheckRun::ReadLines(LineReader* reader, const char* list, bool from_standar
     }
     if (kind == CheckLineKind::kSkipped) continue;
     if (kind == CheckLineKind::kImproper) {
-      ++counts->improper;
+      ++m_lists.back().counts.improper;
       if (m_options.reporting == CheckReporting::kWarn) {
         // After the results of the lines before it.
-        while (!m_pending.IsEmpty()) RecordOldest(counts);
+        Drain();
         CString text;
         text.Format(": %llu: improperly formatted %s checksum line", number, m_algorithm.tag);
-        WriteListMessage(m_run, list, text);
+        WriteListMessage(m_run, m_lists.back().name, text);
       }
       continue;
     }
-    counts->properly_formatted = true;
-    if (m_pending.IsFull()) RecordOldest(counts);
+    m_lists.back().counts.properly_formatted = true;
+    if (length > kLongestQueuedName && std::strlen(entry.name) > kLongestQueuedName) {
+      // Read where it lies in the line, once the files before it are done: the queue would
+      // hold a copy of it, and a line's cost would be twice its length.
+      Drain();
+      SumDigest computed;
+      const int error =
+          ListedFileDigest(entry.name, false, m_algorithm, entry.digest.size, &computed, nullptr);
+      Record(entry.name, entry.digest, computed, error, &m_lists.back().counts);
+      continue;
+    }
+    if (m_pending.IsFull()) RecordOldest();
     if (std::strcmp(entry.name, "-") == 0) m_run->UsedStandardInput();
     m_pending.Add(entry.name, entry.digest, entry.digest.size);
+    ++m_lists.back().files;
   }
 }
 
-void CheckRun::RecordOldest(Counts* counts) {
+void CheckRun::RecordOldest() {
   DigestQueue::Item& item = m_pending.TakeOldest();
-  Record(item.name, item.listed, item.computed, item.error, counts);
+  // The oldest file is the first of the oldest list that has any in the queue.
+  PendingList* list = &m_lists.front();
+  while (list->files == 0) ++list;
+  --list->files;
+  Record(item.name, item.listed, item.computed, item.error, &list->counts);
+  SummariseDone();
+}
+
+void CheckRun::Drain() {
+  while (!m_pending.IsEmpty()) RecordOldest();
+  SummariseDone();
+}
+
+void CheckRun::SummariseDone() {
+  std::size_t done = 0;
+  while (done < m_lists.size() && m_lists[done].read && m_lists[done].files == 0) {
+    if (m_lists[done].summarised) Summarise(m_lists[done]);
+    ++done;
+  }
+  if (done != 0)
+    m_lists.erase(m_lists.begin(), m_lists.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void CheckRun::Record(const char* name, const SumDigest& listed, const SumDigest& computed,
@@ -173,17 +214,15 @@ void CheckRun::Record(const char* name, const SumDigest& listed, const SumDigest
   const bool read = error == 0;
   if (!read) {
     if (m_options.ignore_missing && IsMissingError(error)) return;
-    CString text("hashfile: ");
-    text += QuotedName(ListNameForOutput(name));
-    text += ": ";
-    text += ErrorText(error);
-    m_run->Error(text);
+    CString storage;
+    m_run->Error(
+        {"hashfile: ", QuotedName(ListNameForOutput(name, &storage)), ": ", ErrorText(error)});
   }
 
   const bool status_only = m_options.reporting == CheckReporting::kStatus;
   if (!read) {
     ++counts->unreadable;
-    if (!status_only) m_run->Output(ResultLine(name, "FAILED open or read"));
+    if (!status_only) WriteResult(m_run, name, "FAILED open or read");
     return;
   }
   const bool match = computed == listed;
@@ -194,13 +233,21 @@ void CheckRun::Record(const char* name, const SumDigest& listed, const SumDigest
   }
   if (status_only) return;
   if (!match) {
-    m_run->Output(ResultLine(name, "FAILED"));
+    WriteResult(m_run, name, "FAILED");
   } else if (m_options.reporting != CheckReporting::kQuiet) {
-    m_run->Output(ResultLine(name, "OK"));
+    WriteResult(m_run, name, "OK");
   }
 }
 
-void CheckRun::Summarise(const char* list, const Counts& counts) {
+void CheckRun::Summarise(const PendingList& pending) {
+  const char* list = pending.name;
+  const Counts& counts = pending.counts;
+  if (pending.error != 0) {
+    // A list that cannot be read to its end fails without a summary, as md5sum words it.
+    WriteListMessage(m_run, list, ": read error");
+    m_run->Fail();
+    return;
+  }
   if (!counts.properly_formatted) {
     WriteListMessage(m_run, list, ": no properly formatted checksum lines found");
     m_run->Fail();

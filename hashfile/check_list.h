@@ -2,6 +2,9 @@
 // messages, options and exit status (hashfile in md5sum's place in its messages).
 #pragma once
 
+#include <vector>
+
+#include "framework/text/cstring.h"
 #include "hashfile/check_line.h"
 #include "hashfile/digest_queue.h"
 #include "hashfile/listed_digest.h"
@@ -25,7 +28,8 @@ struct CheckOptions {
 
 // One run of hashfile --check over its lists of `algorithm`'s sums, on `workers` threads
 // started once for the run. Its output goes through `run`, whose status becomes 1 for every
-// list that fails.
+// list that fails. The files of the next list are read while the last ones of a list are: its
+// summary waits for them, so the output is in the order of the lists all the same.
 class CheckRun {
  public:
   CheckRun(HashfileRun* run, const CheckOptions& options, const DigestAlgorithm& algorithm,
@@ -35,29 +39,53 @@ class CheckRun {
         m_algorithm(algorithm),
         m_pending(ListedFileDigest, algorithm, workers) {}
 
-  // Checks every file named in the list at `path` (UTF-8), or in standard input for "-", and
-  // writes the summary of the list.
+  // Checks every file named in the list at `path` (UTF-8), or in standard input for "-". Its
+  // summary is written once its files' results are.
   void CheckList(const char* path);
+  // Writes the results and the summaries still due: after the last list.
+  void Finish();
 
  private:
-  struct Counts;
-  // Reads the list from `reader`, named `list` in messages, and writes every result.
-  void CheckLines(class LineReader* reader, const char* list, bool from_standard_input);
+  struct Counts {
+    unsigned long long improper = 0;    // improperly formatted lines
+    unsigned long long unreadable = 0;  // listed files that could not be read
+    unsigned long long mismatched = 0;  // files read whose digest differs
+    bool properly_formatted = false;    // a line named a file
+    bool matched = false;               // a file's digest was the listed one
+  };
+  // A list whose summary is not written yet.
+  struct PendingList {
+    CString name;  // as messages name it
+    Counts counts;
+    unsigned long long files = 0;  // its files still in the queue
+    bool read = false;             // every line of it read
+    bool summarised = true;        // its summary is written (not after a failure to allocate)
+    int error = 0;                 // the read error that ended it, or 0
+  };
+
+  // Reads the list from `reader`, named `list` in messages; the list's summary is written once
+  // its files' results are.
+  void CheckLines(class LineReader* reader, const char* list, bool from_standard_input,
+                  bool from_disk);
   // Reads the list's lines, queueing each listed file and writing the results that are due.
-  void ReadLines(class LineReader* reader, const char* list, bool from_standard_input,
-                 Counts* counts);
-  // Waits for the oldest pending file and records its result.
-  void RecordOldest(Counts* counts);
+  void ReadLines(class LineReader* reader, bool from_standard_input, bool from_disk);
+  // Waits for the oldest pending file, records its result and writes the summaries now due.
+  void RecordOldest();
+  // Records every pending file's result and writes every summary due.
+  void Drain();
+  // Writes the summaries of the lists at the front whose files are all recorded.
+  void SummariseDone();
   // Records the result of the file listed as `name` with the digest `listed`: `computed`, or
   // the error `error` when it could not be read. `counts` takes it.
   void Record(const char* name, const SumDigest& listed, const SumDigest& computed, int error,
               Counts* counts);
-  // The end of a list's lines: its summary, and whether it passed.
-  void Summarise(const char* list, const Counts& counts);
+  // The end of a list: its summary (or its read error), and whether it passed.
+  void Summarise(const PendingList& list);
 
   HashfileRun* m_run;
   CheckOptions m_options;
   const DigestAlgorithm& m_algorithm;
-  CheckLineForms m_forms;  // for the whole run, as md5sum decides them
-  DigestQueue m_pending;   // the listed files being read
+  CheckLineForms m_forms;            // for the whole run, as md5sum decides them
+  DigestQueue m_pending;             // the listed files being read
+  std::vector<PendingList> m_lists;  // in the order given: the oldest first
 };

@@ -38,6 +38,7 @@ int RunHashfile(int argc, const char* const* argv, HashPathFunction hash, void* 
     for (int i = 1; i < argc; ++i) {
       if (options.IsPath(i)) check.CheckList(argv[i]);
     }
+    check.Finish();
   } else if (options.algorithm != nullptr) {
     try {
       try {

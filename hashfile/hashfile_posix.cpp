@@ -10,9 +10,13 @@
 // shows as soon as it is known and before the next file, which may be a slow one, is read.
 bool FlushOutputLines() { return true; }
 
-bool WriteOutputLine(const char* text, char end) { return WriteLine(STDOUT_FILENO, text, end); }
+bool WriteOutputLine(LineParts parts, char end) {
+  return WriteLine(STDOUT_FILENO, parts.begin(), parts.size(), end);
+}
 
-bool WriteErrorLine(const char* text) { return WriteLine(STDERR_FILENO, text); }
+bool WriteErrorLine(LineParts parts) {
+  return WriteLine(STDERR_FILENO, parts.begin(), parts.size(), '\n');
+}
 
 int main(int argc, char** argv) {
   return RunHashfile(

@@ -14,6 +14,7 @@
 #include "framework/files/dll_search_win.h"
 #include "framework/files/narrow_path_win.h"
 #include "framework/text/code_page_win.h"
+#include "framework/text/cstring.h"
 #include "hashfile/hashfile.h"
 #include "hashfile/run_output.h"
 
@@ -28,14 +29,24 @@ HANDLE ConsoleOf(std::FILE* stream) {
   return GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-bool WriteLine(std::FILE* stream, const char* text, char end) {
+bool WriteLine(std::FILE* stream, LineParts parts, char end) {
   HANDLE console = ConsoleOf(stream);
+  if (console == nullptr) {
+    // Flushed at once, as md5sum flushes each line: a result shows before the next file is read.
+    for (const char* part : parts) {
+      if (std::fputs(part, stream) < 0) return false;
+    }
+    return std::fputc(end, stream) != EOF && std::fflush(stream) == 0;
+  }
+  // A console takes the line whole, as characters.
+  CString whole;
+  for (const char* part : parts) whole += part;
+  const char* text = whole;
   // A console would show the narrow bytes in its own code page (437, 850, 866, ...), not in
   // the program's: it gets characters. Every other target gets the bytes.
   wchar_t wide[1024];
   const std::size_t line_end = 2;
-  if (console == nullptr || !WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
-    // Flushed at once, as md5sum flushes each line: a result shows before the next file is read.
+  if (!WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
     return std::fputs(text, stream) >= 0 && std::fputc(end, stream) != EOF &&
            std::fflush(stream) == 0;
   }
@@ -56,9 +67,9 @@ bool WriteLine(std::FILE* stream, const char* text, char end) {
 
 bool FlushOutputLines() { return std::fflush(stdout) == 0; }
 
-bool WriteOutputLine(const char* text, char end) { return WriteLine(stdout, text, end); }
+bool WriteOutputLine(LineParts parts, char end) { return WriteLine(stdout, parts, end); }
 
-bool WriteErrorLine(const char* text) { return WriteLine(stderr, text, '\n'); }
+bool WriteErrorLine(LineParts parts) { return WriteLine(stderr, parts, '\n'); }
 
 int wmain(int argc, wchar_t** argv) {
   // A DLL planted beside the program or in the current folder must not run.

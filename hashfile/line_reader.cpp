@@ -2,8 +2,8 @@
 // when the buffer runs out.
 #include "hashfile/line_reader.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "framework/text/exceptions.h"
 
@@ -24,9 +24,9 @@ bool LineReader::Fill() {
   if (m_size == 0 || m_end + 1 >= m_size) {
     // The first buffer, or one that a single line fills: twice the room for the rest of it.
     const std::size_t size = m_size == 0 ? kFirstBufferBytes + 1 : 2 * m_size;
-    char* bigger = new (std::nothrow) char[size];
+    char* bigger = static_cast<char*>(std::realloc(m_buffer.get(), size));
     if (bigger == nullptr) AfxThrowMemoryException();
-    if (m_end > 0) std::memcpy(bigger, m_buffer.get(), m_end);
+    static_cast<void>(m_buffer.release());  // realloc has moved or freed it
     m_buffer.reset(bigger);
     m_size = size;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 
 #include "hashfile/check_input.h"
@@ -33,9 +34,15 @@ class LineReader {
   // after them; false at the end or on failure.
   bool Fill();
 
+  // Frees the buffer, which grows by realloc: a long line's buffer is moved by the system's
+  // page tables, not copied, and never held twice.
+  struct Free {
+    void operator()(char* buffer) const { std::free(buffer); }
+  };
+
   InputFile m_file;
   ReadFunction m_read;
-  std::unique_ptr<char[]> m_buffer;  // not cleared: a run of many small lists pays no fill
+  std::unique_ptr<char[], Free> m_buffer;  // not cleared: a run of many small lists pays no fill
   std::size_t m_size = 0;
   std::size_t m_start = 0;  // the first byte not yet given
   std::size_t m_end = 0;    // the end of the bytes read

@@ -4,6 +4,7 @@
 #include "hashfile/quoted_name.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -70,10 +71,14 @@ void AppendEscaped(CString* text, unsigned char byte) {
   static const char kNamed[] = "\a\b\t\n\v\f\r";
   static const char kLetters[] = "abtnvfr";
   const char* named = byte != 0 ? std::strchr(kNamed, byte) : nullptr;
+  // Appended a byte at a time: a name of millions of line ends is quoted in its length's time.
+  *text += '\\';
   if (named != nullptr) {
-    text->AppendFormat("\\%c", kLetters[named - kNamed]);
+    *text += kLetters[named - kNamed];
   } else {
-    text->AppendFormat("\\%03o", static_cast<unsigned>(byte));
+    *text += static_cast<char>('0' + (byte >> 6));
+    *text += static_cast<char>('0' + (byte >> 3 & 7));
+    *text += static_cast<char>('0' + (byte & 7));
   }
 }
 
@@ -143,7 +148,15 @@ CString QuotedName(const char* name) {
   // starts in the state that the first ended in: after a last byte that does not print, as if
   // a $'...' were open before the first character: '' before a printing one, and no $'
   // before a byte that does not print.
-  CString text("'");
+  // Room for the longest quoting at once (a byte that does not print alone between two that do
+  // is '$'\ooo, 7 bytes): a long name is quoted without copies of its growing text. Only what
+  // is written is touched.
+  CString text;
+  if (length < static_cast<std::size_t>(INT_MAX) / 7 - 16) {
+    text.GetBuffer(static_cast<int>(7 * length + 16));
+    text.ReleaseBuffer(0);
+  }
+  text += '\'';
   bool escaping = has_quote && ends_unprintable;
   for (std::size_t i = 0; i < length;) {
     const std::size_t size = PrintableLength(bytes + i, length - i);

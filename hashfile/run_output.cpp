@@ -11,14 +11,14 @@
 #include "framework/text/text_ids.h"
 #include "hashfile/check_input.h"
 
-void HashfileRun::Output(const char* text, char end) {
+void HashfileRun::Output(LineParts parts, char end) {
   m_wroteOutput = true;
-  if (!WriteOutputLine(text, end) && m_writeError == 0) m_writeError = errno;
+  if (!WriteOutputLine(parts, end) && m_writeError == 0) m_writeError = errno;
 }
 
-void HashfileRun::Error(const char* text) {
+void HashfileRun::Error(LineParts parts) {
   // As coreutils: a standard error that cannot be written fails the run, with nothing to say.
-  if (!WriteErrorLine(text)) m_status = 1;
+  if (!WriteErrorLine(parts)) m_status = 1;
 }
 
 void HashfileRun::Report(CException* error) {

@@ -3,16 +3,26 @@
 // line is in hashfile_posix.cpp and hashfile_win.cpp.
 #pragma once
 
+#include <initializer_list>
+
 #include "framework/text/exceptions.h"
+
+// The texts of one line, written one after another: a long name goes out where it lies, never
+// copied into the line.
+using LineParts = std::initializer_list<const char*>;
 
 // One run's output and status. Every line of the run goes through it.
 class HashfileRun {
  public:
-  // Writes `text` and the line end `end` ("\n", or NUL for -z) as a line of standard output; a
+  // Writes `text` (or `parts`) and the line end `end` ("\n", or NUL for -z) as a line of
+  // standard output; a
   // failed write fails the run at its end.
-  void Output(const char* text, char end = '\n');
-  // Writes `text` as a line of standard error; a failed write makes the status 1, silently.
-  void Error(const char* text);
+  void Output(const char* text, char end = '\n') { Output(LineParts{text}, end); }
+  void Output(LineParts parts, char end = '\n');
+  // Writes `text` (or `parts`) as a line of standard error; a failed write makes the status 1,
+  // silently.
+  void Error(const char* text) { Error(LineParts{text}); }
+  void Error(LineParts parts);
   // Reports `error` as the failure of one path, and deletes it.
   void Report(CException* error);
   // Makes the exit status 1 for a failure that has been reported otherwise.
@@ -30,12 +40,12 @@ class HashfileRun {
   bool m_usedStandardInput = false;
 };
 
-// Writes `text` and a line end (`end`: "\n" or NUL) to standard output or standard error. A
+// Writes `parts` and a line end (`end`: "\n" or NUL) to standard output or standard error. A
 // console gets the text as characters (UTF-16), whatever its own code page; a file or a pipe
 // gets the narrow bytes. False, with errno set, when the write failed. Each line is written at
 // once, as md5sum writes its lines.
-bool WriteOutputLine(const char* text, char end = '\n');
-bool WriteErrorLine(const char* text);
+bool WriteOutputLine(LineParts parts, char end = '\n');
+bool WriteErrorLine(LineParts parts);
 // Writes what the C library may still hold of the output (on Windows). False, with errno set,
 // when that write failed.
 bool FlushOutputLines();

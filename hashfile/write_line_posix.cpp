@@ -54,8 +54,20 @@ bool WriteParts(int fd, iovec* part, int count) {
   return true;
 }
 
-bool WriteLine(int fd, const char* text, char end) {
+bool WriteLine(int fd, const char* text, char end) { return WriteLine(fd, &text, 1, end); }
+
+bool WriteLine(int fd, const char* const* texts, std::size_t count, char end) {
+  if (count > kMostLineTexts) {
+    errno = EINVAL;
+    return false;
+  }
   char line_end[] = {end, '\0'};
-  iovec parts[2] = {{const_cast<char*>(text), std::strlen(text)}, {line_end, 1}};
-  return WriteParts(fd, parts, 2);
+  iovec parts[kMostLineTexts + 1];
+  int used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t length = std::strlen(texts[i]);
+    if (length != 0) parts[used++] = {const_cast<char*>(texts[i]), length};
+  }
+  parts[used++] = {line_end, 1};
+  return WriteParts(fd, parts, used);
 }

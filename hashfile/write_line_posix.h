@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <cstddef>
 
 // The vectored write behind WriteLine, as writev(2). A test seam: no descriptor takes a few
 // bytes a call, or refuses one once, on demand.
@@ -19,3 +20,7 @@ bool WriteParts(int fd, iovec* part, int count);
 
 // Writes `text` and the line end `end` to `fd` whole, as WriteParts does.
 bool WriteLine(int fd, const char* text, char end = '\n');
+// Writes the `count` texts at `texts` one after another and the line end `end` to `fd` whole, as
+// WriteParts does; `count` is at most kMostLineTexts.
+constexpr std::size_t kMostLineTexts = 8;
+bool WriteLine(int fd, const char* const* texts, std::size_t count, char end);

@@ -29,13 +29,10 @@ void SumWriter::Finish() {
 
 void SumWriter::WriteOldest() {
   DigestQueue::Item& item = m_pending.TakeOldest();
-  const CString shown = ListNameForOutput(item.name);
+  CString storage;
+  const char* shown = ListNameForOutput(item.name, &storage);
   if (item.error != 0) {
-    CString text("hashfile: ");
-    text += QuotedName(shown);
-    text += ": ";
-    text += ErrorText(item.error);
-    m_run->Error(text);
+    m_run->Error({"hashfile: ", QuotedName(shown), ": ", ErrorText(item.error)});
     m_run->Fail();
     return;
   }

@@ -202,6 +202,46 @@ if under_wine; then
     "hashfile: WARNING: 1 listed file could not be read")
   [ "$err" = "$want_err" ] || fail "Windows names: errors [$err] want [$want_err]"
   [ "$status" -eq 1 ] || fail "Windows names: exit status $status, want 1"
+
+  # Absolute Windows paths in a list, as users list "H:\TEST\x": with "\" and "/", a drive's
+  # root, and a missing file there; the names shown as listed.
+  sha() { sha256sum <"$1" | cut -c1-64; }
+  printf '%s  %s\n' "$(sha a.txt)" "$(full a.txt)" "$(sha b.txt)" "$(full b.txt | tr '\\' /)" \
+    "$(sha a.txt)" "$(full sub/inner.txt)" "$(sha a.txt)" "$(full gone.txt)" >absolute.sha256
+  run_program "$hashfile" -a sha256 -c absolute.sha256
+  want=$(printf '%s: OK\n%s: OK\n%s: FAILED\n%s: FAILED open or read' "$(full a.txt)" \
+    "$(full b.txt | tr '\\' /)" "$(full sub/inner.txt)" "$(full gone.txt)")
+  want_err=$(printf '%s\n' "hashfile: '$(full gone.txt)': No such file or directory" \
+    "hashfile: WARNING: 1 listed file could not be read" \
+    "hashfile: WARNING: 1 computed checksum did NOT match")
+  [ "$out" = "$want" ] || fail "absolute paths: expected [$want], got [$out]"
+  [ "$err" = "$want_err" ] || fail "absolute paths: expected errors [$want_err], got [$err]"
+  [ "$status" -eq 1 ] || fail "absolute paths: expected exit status 1, got $status"
+
+  # A list written on Windows reads back on Linux: each "\" of a name stays and is escaped as
+  # coreutils escapes it, so that the list is byte for byte sha256sum's over files named so on
+  # Linux, and sha256sum -c reads it there (CR LF line ends and all).
+  run_program "$hashfile" -a sha256 a.txt 'sub\inner.txt' '日本語 ü.txt' 'name with  spaces.txt'
+  cp "$work/stdout" windows.sha256
+  mkdir linux
+  cp a.txt '日本語 ü.txt' 'name with  spaces.txt' linux/
+  cp sub/inner.txt 'linux/sub\inner.txt'
+  want=$(cd linux && sha256sum a.txt 'sub\inner.txt' '日本語 ü.txt' 'name with  spaces.txt')
+  [ "$out" = "$want" ] || fail "a list written on Windows: expected [$want], got [$out]"
+  linux_status=0
+  linux_out=$(cd linux && sha256sum -c --strict ../windows.sha256 2>&1) || linux_status=$?
+  want=$(printf '%s: OK\n' a.txt 'sub\inner.txt' '日本語 ü.txt' 'name with  spaces.txt')
+  [ "$linux_status" -eq 0 ] && [ "$linux_out" = "${want%$'\n'}" ] ||
+    fail "a Windows list read by sha256sum -c: expected [$want], got [$linux_out] status $linux_status"
+
+  # A list written on Linux reads on Windows, a name with "\" (escaped) naming the path there:
+  # as sha256sum -c reads the same list on Linux.
+  (cd linux && sha256sum a.txt 'sub\inner.txt' '日本語 ü.txt' 'name with  spaces.txt') >linux.sha256
+  (cd linux && sha256sum --tag a.txt 'sub\inner.txt') >>linux.sha256
+  want=$(cd linux && sha256sum -c ../linux.sha256)
+  run_program "$hashfile" -a sha256 -c linux.sha256
+  [ "$out" = "$want" ] && [ "$status" -eq 0 ] && [ -z "$err" ] ||
+    fail "a Linux list read on Windows: expected [$want], got [$out] [$err] status $status"
 fi
 
 # The command line, read as md5sum reads its own: options anywhere until "--" (a file named

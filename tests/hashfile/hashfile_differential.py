@@ -222,7 +222,7 @@ def differential(hashfile, cases, seed):
 
 
 def offered(hashfile, algorithm):
-    """Whether this build's table computes `algorithm` for -a (an engine still to come is not)."""
+    """Whether this build's table computes `algorithm` for -a."""
     got = run([hashfile, "-a", algorithm, "--version"], b"", None)
     return got[0] == 0
 
@@ -257,8 +257,12 @@ def programs(hashfile, cases, seed):
             files.append(name.decode("utf-8", "surrogateescape"))
         os.mkdir(os.path.join(work, "folder"))
         for algorithm, program in PROGRAMS.items():
+            # Every program's algorithm has its engine: one that this build lacks is a failure,
+            # never a program passed over.
             if not offered(hashfile, algorithm):
-                print("programs: -a %s not computed by this build, left out" % algorithm)
+                print("programs: -a %s: expected %s's algorithm, got no such -a"
+                      % (algorithm, program))
+                failures += 1
                 continue
             for case in range(cases):
                 checking = rng.random() < 0.5

@@ -32,6 +32,7 @@ for name in "${climbing[@]}"; do printf '%s  %s\n' "$abc" "$name"; done >climbin
 mkdir many
 for i in $(seq 1000); do printf 'x%d' "$i" >"many/f$i"; done
 (cd many && md5sum f*) >many-list
+sed '$s/^./0/' many-list >many-list-bad
 
 # Runs the snippet with $P as md5sum and as hashfile ($A empty, and -a md5), and compares the
 # three outputs.
@@ -61,6 +62,10 @@ if ((${#emulator[@]} == 0)); then
   compare "closed input as the list" '$P -c <&-'
   compare "closed input, -a md5" '$P $A - <&-'
   compare "closed input, -a md5, a file after it" '$P $A - plain <&-'
+  # A list's summary after every one of its results and before the next list's, though the
+  # workers read on into the next list: both streams in one.
+  compare "two lists, one summary between" \
+    'cd many && $P -c ../many-list-bad ../many-list 2>&1 | sed "s/^md5sum: /hashfile: /"'
   # Few descriptors: every file is still read. Not under the sanitizers, whose runtime needs
   # descriptors of its own for its checks.
   if [ -z "${HASHDROP_SANITIZED:-}" ]; then
@@ -79,6 +84,23 @@ if ((${#emulator[@]} == 0)); then
   compare "an option with two =" '$P --quiet=a=b -c good'
   compare "a vertical tab and an overlong sequence quoted" '$P -c odd-names'
   compare "ignore-missing reports a file used as a folder" '$P -c --ignore-missing folder-part'
+  # A line costs about what it costs md5sum: a 50 MB name, and one of 25 million escaped line
+  # ends (50 MB in the list). The same outputs, and hashfile's peak memory within 1.5 times
+  # md5sum's and 8 MiB (the line reader's buffer and the program's own).
+  { printf '%s  ' "$abc"; head -c 50000000 /dev/zero | tr '\0' a; echo; } >long-name
+  python3 -c 'import sys; sys.stdout.write("\\" + sys.argv[1] + "  " + "\\n" * 25000000 + "\n")' \
+    "$abc" >escaped-name
+  for list in long-name escaped-name; do
+    compare "a line of $list" "\$P -c $list"
+    # AddressSanitizer's red zones and quarantine are no measure of the program's own memory.
+    if grep -qa __asan_init "$hashfile"; then continue; fi
+    /usr/bin/time -f %M -o want.kb md5sum -c "$list" >/dev/null 2>&1 || true
+    /usr/bin/time -f %M -o got.kb "$hashfile" -c "$list" >/dev/null 2>&1 || true
+    want_kb=$(tail -1 want.kb) got_kb=$(tail -1 got.kb)
+    ((got_kb <= want_kb * 3 / 2 + 8192)) ||
+      fail "a line of $list: peak memory $got_kb KiB, md5sum's $want_kb KiB"
+  done
+  rm long-name escaped-name
 fi
 # Names that climb through a file or a missing folder, or use a file as one.
 compare "climbing through a file" '$P -c climbing'
