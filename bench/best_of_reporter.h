@@ -53,3 +53,13 @@ inline bool RunBenchmarks(int argc, char** argv, std::initializer_list<const cha
   benchmark::Shutdown();
   return true;
 }
+
+// The benchmarks with the defaults of every engine's comparison: ten short repetitions of each
+// case in random order, so that both sides of a ratio see the same share of whatever else the
+// machine is doing, and the best of each is little disturbed.
+inline bool RunShortRepetitions(int argc, char** argv, BestOfReporter* reporter) {
+  return RunBenchmarks(argc, argv,
+                       {"--benchmark_repetitions=10", "--benchmark_min_time=0.1",
+                        "--benchmark_enable_random_interleaving=true"},
+                       reporter);
+}

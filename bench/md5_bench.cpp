@@ -85,10 +85,7 @@ int main(int argc, char** argv) {
   // random order, so that both sides of a ratio see the same share of whatever else the machine
   // is doing, and the best of each is little disturbed.
   BestOfReporter reporter;
-  if (!RunBenchmarks(argc, argv,
-                     {"--benchmark_repetitions=10", "--benchmark_min_time=0.1",
-                      "--benchmark_enable_random_interleaving=true"},
-                     &reporter)) {
+  if (!RunShortRepetitions(argc, argv, &reporter)) {
     return 1;
   }
 

@@ -140,10 +140,7 @@ int Main(int argc, char** argv, const char* name, const std::string& command,
       ->Iterations(1);
 
   BestOfReporter reporter;
-  if (!RunBenchmarks(argc, argv,
-                     {"--benchmark_repetitions=10", "--benchmark_min_time=0.1",
-                      "--benchmark_enable_random_interleaving=true"},
-                     &reporter)) {
+  if (!RunShortRepetitions(argc, argv, &reporter)) {
     return 1;
   }
   const double hz = reporter.best("dependent_adds");

@@ -157,6 +157,18 @@ def as_hashfile(stderr, program=b"md5sum"):
     return b"\n".join(out)
 
 
+def file_name(rng, i):
+    """The name of the i-th file of a run: random, one path part, not an option, and on Windows
+    one that Windows holds."""
+    name = random_name(rng).replace(b"/", b"_") + b"%d" % i
+    if name.startswith(b"-"):
+        name = b"_" + name
+    if EMULATOR:
+        name = bytes(c for c in name if c not in NOT_IN_WINDOWS_NAMES) or b"f"
+        name += b"-%d" % i
+    return name
+
+
 def differential(hashfile, cases, seed):
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="hashfile-differential-")
@@ -164,12 +176,7 @@ def differential(hashfile, cases, seed):
     try:
         files, digests = [], {}
         for i in range(40):
-            name = random_name(rng).replace(b"/", b"_") + b"%d" % i
-            if name.startswith(b"-"):
-                name = b"_" + name
-            if EMULATOR:
-                name = bytes(c for c in name if c not in NOT_IN_WINDOWS_NAMES) or b"f"
-                name += b"-%d" % i
+            name = file_name(rng, i)
             content = os.urandom(rng.choice([0, 1, 100, 70000]))
             with open(os.path.join(work.encode(), name), "wb") as f:
                 f.write(content)
@@ -246,12 +253,7 @@ def programs(hashfile, cases, seed):
     try:
         files = []
         for i in range(12):
-            name = random_name(rng).replace(b"/", b"_") + b"%d" % i
-            if name.startswith(b"-"):
-                name = b"_" + name
-            if EMULATOR:
-                name = bytes(c for c in name if c not in NOT_IN_WINDOWS_NAMES) or b"f"
-                name += b"-%d" % i
+            name = file_name(rng, i)
             with open(os.path.join(work.encode(), name), "wb") as f:
                 f.write(os.urandom(rng.choice([0, 1, 100, 70000])))
             files.append(name.decode("utf-8", "surrogateescape"))
