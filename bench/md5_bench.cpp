@@ -81,9 +81,7 @@ std::string size_name(int64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Defaults (a later flag on the command line wins): ten short repetitions of each case in
-  // random order, so that both sides of a ratio see the same share of whatever else the machine
-  // is doing, and the best of each is little disturbed.
+  // A flag on the command line wins over the defaults.
   BestOfReporter reporter;
   if (!RunShortRepetitions(argc, argv, &reporter)) {
     return 1;
