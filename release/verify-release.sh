@@ -154,12 +154,12 @@ url=$(git -C "$repo" config --get remote.origin.url) || url=""
 default=()
 if [ -n "$url" ]; then
   mapped=true
-  while read -r spec; do
-    spec=${spec#+}
-    case $spec in
+  while read -r refspec; do
+    refspec=${refspec#+}
+    case $refspec in
       refs/heads/\*:refs/remotes/origin/\*) ;;
       refs/heads/*:refs/remotes/origin/*)
-        [ "${spec%%:*}" = "refs/heads/${spec#*:refs/remotes/origin/}" ] || mapped=false ;;
+        [ "${refspec%%:*}" = "refs/heads/${refspec#*:refs/remotes/origin/}" ] || mapped=false ;;
       *:refs/remotes/origin/*) mapped=false ;;
     esac
   done < <(git -C "$repo" config --get-all remote.origin.fetch || true)
