@@ -1,5 +1,5 @@
 // XXH3-128 with seed 0 and the default secret, from "xxHash fast digest algorithm" (Yann Collet,
-// doc/xxhash_spec.md of the xxHash project). The 16-byte digest is in the canonical form that
+// the format's description published with xxHash). The 16-byte digest is in the canonical form that
 // `xxhsum -H2` prints: the high 64 bits first, each half big-endian.
 #pragma once
 
