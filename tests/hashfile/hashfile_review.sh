@@ -34,12 +34,20 @@ for i in $(seq 1000); do printf 'x%d' "$i" >"many/f$i"; done
 (cd many && md5sum f*) >many-list
 sed '$s/^./0/' many-list >many-list-bad
 
+# The program under test as one word for the snippets: a script that runs it through the
+# emulator, in a folder of its own whose path holds no blank, whatever the build's path holds.
+runner_dir=$(mktemp -d /tmp/hashfile-review-run.XXXXXX)
+trap 'rm -rf "$work" "$runner_dir"' EXIT
+runner=$runner_dir/hashfile
+printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "${emulator[@]}" "$hashfile")" >"$runner"
+chmod +x "$runner"
+
 # Runs the snippet with $P as md5sum and as hashfile ($A empty, and -a md5), and compares the
 # three outputs.
 compare() {  # compare LABEL SNIPPET
   local label=$1 snippet=$2 want_status=0 got_status=0
   P=md5sum A="" bash -c "$snippet" >want.out 2>want.err || want_status=$?
-  P="${emulator[*]} $hashfile" A="-a md5" bash -c "$snippet" >got.out 2>got.err || got_status=$?
+  P=$runner A="-a md5" bash -c "$snippet" >got.out 2>got.err || got_status=$?
   sed -e 's/^md5sum: /hashfile: /' -e "s/'md5sum --help'/'hashfile --help'/" want.err >want.err2
   tr -d '\r' <got.out >got.out2
   tr -d '\r' <got.err | grep -av '^wine: ' >got.err2 || true
