@@ -5,15 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "filedigest/text_units.h"
+
 namespace {
 
-bool IsLetterOrDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
 
 // Units that belong to a file name, a path or a URL wherever they stand...
 bool IsNameUnit(char16_t c) {

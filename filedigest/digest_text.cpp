@@ -5,22 +5,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "filedigest/text_units.h"
+
 namespace {
 
-// The digit's value, or -1 for a unit that is no hexadecimal digit.
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 bool IsUpperHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }
-
-// The units that make runs: a digest glued to any of them is part of a longer word.
-bool IsLetterOrDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
 
 // What is trimmed from the ends of a line shown: spaces, tabs, no-break and ideographic spaces,
 // the byte order mark.
@@ -56,9 +45,7 @@ constexpr Base64Name kBase64Names[] = {{u"sha256", 32}, {u"sha384", 48}, {u"sha5
 
 bool SameInAnyCase(const char16_t* text, std::u16string_view lower) {
   for (std::size_t i = 0; i < lower.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
-    if (c != lower[i]) return false;
+    if (Lower(text[i]) != lower[i]) return false;
   }
   return true;
 }

@@ -6,13 +6,9 @@
 
 #include "filedigest/algorithm_names.h"
 
+#include "filedigest/text_units.h"
+
 namespace {
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
-
-bool IsLetterOrDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
 
 // Words that make a line's digest no file's: git's commit ids, 7-Zip's digest over the data and
 // the names of a folder.
@@ -30,10 +26,6 @@ bool SaysNotAFile(const char16_t* text, std::size_t start, std::size_t end) {
   return false;
 }
 
-bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 // Whether the line holds a value of its own, a word of 8 hexadecimal digits or more (7-Zip's
 // "CRC32: 1A2B3C4D"): a name with a value is a label, no heading for the lines below.
 bool HoldsAValue(const char16_t* text, std::size_t start, std::size_t end) {
@@ -44,7 +36,7 @@ bool HoldsAValue(const char16_t* text, std::size_t start, std::size_t end) {
     }
     std::size_t word = at;
     bool hex = true;
-    for (; at < end && IsLetterOrDigit(text[at]); ++at) hex = hex && IsHexDigit(text[at]);
+    for (; at < end && IsLetterOrDigit(text[at]); ++at) hex = hex && HexValue(text[at]) >= 0;
     if (hex && at - word >= 8) return true;
   }
   return false;
