@@ -80,6 +80,13 @@ void EngineCrew::Work(std::size_t share) {
 }
 
 void EngineCrew::Feed(const unsigned char* bytes, std::size_t count) {
+  if (m_threads.empty()) {
+    // One share, the caller's: no thread to start or wait for.
+    m_bytes = bytes;
+    m_count = count;
+    if (!FeedShare(0)) AfxThrowNotSupportedException();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bytes = bytes;
