@@ -30,6 +30,12 @@ constexpr int kNoDescriptor = -2;
 // is never opened onto standard input, output or error, which may be closed: another
 // descriptor is taken, as coreutils' programs take one.
 int OpenInput(const char* name, bool only_regular, InputFile* file);
+// Gives the calling thread, a worker that opens and closes listed files, a descriptor table of
+// its own where the system has them (Linux), holding standard input, output and error only:
+// workers sharing the process's table wait for its lock at each open and close (on 15
+// workers over small files, an eighth of their time), and take descriptors from the thread
+// that reads the lists. True when the thread has its own table.
+bool TakeOwnDescriptorTable();
 // Standard input, which is never closed but by CloseStandardInput.
 InputFile StandardInput();
 // Closes standard input at the end of a run that read it: 0, or the error's code (a standard

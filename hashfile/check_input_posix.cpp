@@ -55,10 +55,21 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
       ::close(fd);
       return kNotRegular;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file within the kernel's first read-ahead (128 KiB) is read whole at once anyway.
+    if (status.st_size > 128 * 1024) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   *file = fd;
   return 0;
+}
+
+bool TakeOwnDescriptorTable() {
+#ifdef CLOSE_RANGE_UNSHARE
+  // The copies of the other descriptors would keep lists and pipes open behind the thread that
+  // closes them. Where this fails, the thread shares the table.
+  return ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_UNSHARE) == 0;
+#else
+  return false;
+#endif
 }
 
 InputFile StandardInput() { return STDIN_FILENO; }

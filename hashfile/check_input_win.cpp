@@ -259,6 +259,8 @@ int OpenInput(const char* name, bool only_regular, InputFile* file) {
   return 0;
 }
 
+bool TakeOwnDescriptorTable() { return false; }
+
 InputFile StandardInput() { return reinterpret_cast<InputFile>(GetStdHandle(STD_INPUT_HANDLE)); }
 
 int CloseStandardInput() {

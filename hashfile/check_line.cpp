@@ -7,19 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filedigest/text_units.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // isspace in the C locale: what strtoumax skips before a number.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Exactly `hex` hexadecimal digits in either case, then the end of the text.
 bool ReadDigest(const char* text, std::size_t hex, SumDigest* digest) {

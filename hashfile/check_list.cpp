@@ -72,6 +72,7 @@ void CheckRun::CheckList(const char* path) {
       InputFile file = StandardInput();
       if (from_standard_input) m_run->UsedStandardInput();
       if (!from_standard_input) {
+        m_run->Flush();  // a FIFO's open waits for its writer
         const int error = OpenInput(path, false, &file);
         if (error != 0) {
           // After the lists before it, as md5sum writes it.
@@ -140,7 +141,10 @@ void CheckRun::ReadLines(LineReader* reader, bool from_standard_input, bool from
     // The results known so far are written before a list that may wait is read on: a list
     // typed at a terminal or fed slowly through a pipe gets each line's result as the line
     // comes. A list on disk waits for nobody, and the workers go on through its lines.
-    if (!from_disk && !reader->HasLine()) Drain();
+    if (!from_disk && !reader->HasLine()) {
+      Drain();
+      m_run->Flush();
+    }
     if (!reader->Next(&line, &length)) break;
     ++number;
     // The byte order mark that Windows editors and PowerShell write before the first line.
@@ -171,6 +175,7 @@ void CheckRun::ReadLines(LineReader* reader, bool from_standard_input, bool from
       // Read where it lies in the line, once the files before it are done: the queue would
       // hold a copy of it, and a line's cost would be twice its length.
       Drain();
+      m_run->Flush();
       SumDigest computed;
       const int error =
           ListedFileDigest(entry.name, false, m_algorithm, entry.digest.size, &computed, nullptr);
@@ -185,9 +190,9 @@ void CheckRun::ReadLines(LineReader* reader, bool from_standard_input, bool from
 }
 
 void CheckRun::RecordOldest() {
-  DigestQueue::Item& item = m_pending.TakeOldest();
+  DigestQueue::Item& item = m_pending.TakeOldest([this] { m_run->Flush(); });
   // The oldest file is the first of the oldest list that has any in the queue.
-  PendingList* list = &m_lists.front();
+  auto list = m_lists.begin();
   while (list->files == 0) ++list;
   --list->files;
   Record(item.name, item.listed, item.computed, item.error, &list->counts);

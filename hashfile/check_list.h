@@ -2,7 +2,7 @@
 // messages, options and exit status (hashfile in md5sum's place in its messages).
 #pragma once
 
-#include <vector>
+#include <deque>
 
 #include "framework/text/cstring.h"
 #include "hashfile/check_line.h"
@@ -85,7 +85,9 @@ class CheckRun {
   HashfileRun* m_run;
   CheckOptions m_options;
   const DigestAlgorithm& m_algorithm;
-  CheckLineForms m_forms;            // for the whole run, as md5sum decides them
-  DigestQueue m_pending;             // the listed files being read
-  std::vector<PendingList> m_lists;  // in the order given: the oldest first
+  CheckLineForms m_forms;  // for the whole run, as md5sum decides them
+  DigestQueue m_pending;   // the listed files being read
+  // In the order given, the oldest first; taken from the front as they are summarised (5,000
+  // one-line lists are in flight at once).
+  std::deque<PendingList> m_lists;
 };

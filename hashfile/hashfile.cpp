@@ -56,7 +56,9 @@ int RunHashfile(int argc, const char* const* argv, HashPathFunction hash, void* 
     }
   } else {
     for (int i = 1; i < argc; ++i) {
-      if (options.IsPath(i)) hash(&run, i, context);
+      if (!options.IsPath(i)) continue;
+      run.Flush();  // a FIFO or a device may keep it waiting
+      hash(&run, i, context);
     }
   }
   return run.Finish();

@@ -32,11 +32,11 @@ HANDLE ConsoleOf(std::FILE* stream) {
 bool WriteLine(std::FILE* stream, LineParts parts, char end) {
   HANDLE console = ConsoleOf(stream);
   if (console == nullptr) {
-    // Flushed at once, as md5sum flushes each line: a result shows before the next file is read.
+    // Standard output's lines are held in the C library's buffer until FlushOutputLines.
     for (const char* part : parts) {
       if (std::fputs(part, stream) < 0) return false;
     }
-    return std::fputc(end, stream) != EOF && std::fflush(stream) == 0;
+    return std::fputc(end, stream) != EOF && (stream == stdout || std::fflush(stream) == 0);
   }
   // A console takes the line whole, as characters.
   CString whole;
@@ -48,7 +48,7 @@ bool WriteLine(std::FILE* stream, LineParts parts, char end) {
   const std::size_t line_end = 2;
   if (!WideFromNarrow(text, wide, sizeof wide / sizeof wide[0] - line_end)) {
     return std::fputs(text, stream) >= 0 && std::fputc(end, stream) != EOF &&
-           std::fflush(stream) == 0;
+           (stream == stdout || std::fflush(stream) == 0);
   }
   std::fflush(stream);  // anything written to the stream before goes first
   std::size_t length = std::wcslen(wide);

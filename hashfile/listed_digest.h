@@ -11,10 +11,9 @@ class ReadGate {
  public:
   // Before each open: waits while the files that the worker might hold are wanted elsewhere.
   virtual void BeforeOpen() = 0;
-  // After the open (or its failure): waits until every file listed before this one has been
-  // opened and no stream before it is still being read. True when the open stands; false
-  // when it must be done again (a stream before it was read since, or its descriptor is
-  // wanted), the file closed first.
+  // After the open (or its failure): true when the open stands; false when it must be done
+  // again (a stream before it was found since, or its descriptor is wanted), the file closed
+  // first.
   virtual bool MayRead() = 0;
 
  protected:

@@ -16,7 +16,13 @@ void HashfileRun::Output(LineParts parts, char end) {
   if (!WriteOutputLine(parts, end) && m_writeError == 0) m_writeError = errno;
 }
 
+void HashfileRun::Flush() {
+  if (!FlushOutputLines() && m_writeError == 0) m_writeError = errno;
+}
+
 void HashfileRun::Error(LineParts parts) {
+  // In its place among the output lines, when both go to one file.
+  Flush();
   // As coreutils: a standard error that cannot be written fails the run, with nothing to say.
   if (!WriteErrorLine(parts)) m_status = 1;
 }
@@ -45,7 +51,7 @@ int HashfileRun::Finish() {
   // A line lost on the way out (a full device, a closed descriptor) is a failure too: the
   // buffered output is only known to be written once it is flushed and closed. A closed
   // standard output that nothing was written to is no failure.
-  if (!FlushOutputLines() && m_writeError == 0) m_writeError = errno;
+  Flush();
   if (std::fclose(stdout) != 0 && m_writeError == 0 && (errno != EBADF || m_wroteOutput)) {
     m_writeError = errno;
   }

@@ -15,12 +15,15 @@ using LineParts = std::initializer_list<const char*>;
 class HashfileRun {
  public:
   // Writes `text` (or `parts`) and the line end `end` ("\n", or NUL for -z) as a line of
-  // standard output; a
-  // failed write fails the run at its end.
+  // standard output, held until Flush or an error line; a failed write fails the run at its
+  // end.
   void Output(const char* text, char end = '\n') { Output(LineParts{text}, end); }
   void Output(LineParts parts, char end = '\n');
-  // Writes `text` (or `parts`) as a line of standard error; a failed write makes the status 1,
-  // silently.
+  // Writes the output lines held: before the run waits for a file or a list, so that every
+  // result known shows while it waits, as md5sum's lines show one by one.
+  void Flush();
+  // Writes `text` (or `parts`) as a line of standard error, after the output lines held; a
+  // failed write makes the status 1, silently.
   void Error(const char* text) { Error(LineParts{text}); }
   void Error(LineParts parts);
   // Reports `error` as the failure of one path, and deletes it.
@@ -42,10 +45,9 @@ class HashfileRun {
 
 // Writes `parts` and a line end (`end`: "\n" or NUL) to standard output or standard error. A
 // console gets the text as characters (UTF-16), whatever its own code page; a file or a pipe
-// gets the narrow bytes. False, with errno set, when the write failed. Each line is written at
-// once, as md5sum writes its lines.
+// gets the narrow bytes. False, with errno set, when the write failed. An error line is written
+// at once; output lines to a file or a pipe may be held until FlushOutputLines.
 bool WriteOutputLine(LineParts parts, char end = '\n');
 bool WriteErrorLine(LineParts parts);
-// Writes what the C library may still hold of the output (on Windows). False, with errno set,
-// when that write failed.
+// Writes the output lines held. False, with errno set, when that write failed.
 bool FlushOutputLines();

@@ -28,7 +28,7 @@ void SumWriter::Finish() {
 }
 
 void SumWriter::WriteOldest() {
-  DigestQueue::Item& item = m_pending.TakeOldest();
+  DigestQueue::Item& item = m_pending.TakeOldest([this] { m_run->Flush(); });
   CString storage;
   const char* shown = ListNameForOutput(item.name, &storage);
   if (item.error != 0) {

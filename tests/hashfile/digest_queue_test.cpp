@@ -1,6 +1,7 @@
 // DigestQueue: results taken in the order the files were added, whichever finishes first; the
 // errors of real files each in its own file's place, with workers and without; and a file that
-// is not a regular file computed by the taker alone, after every file before it was taken.
+// is not a regular file computed by the taker alone, after every file before it was taken; and
+// a file read ahead of a stream found late read again after it.
 #include "hashfile/digest_queue.h"
 
 #include <gtest/gtest.h>
@@ -184,3 +185,54 @@ TEST(DigestQueueTest, AStreamIsReadByTheTakerInItsTurnOnly) {
 }
 
 }  // namespace
+
+// The file after a stream, read by a second worker before the first found the stream: that
+// read is not taken; the file is read again after the stream. A seam holds the first worker
+// back, which a real list does only now and then.
+std::mutex g_lateLock;
+std::condition_variable g_lateChanged;
+bool g_afterReadByWorker = false;
+bool g_streamRead = false;
+int g_afterReads = 0;
+
+int StreamFoundLate(const char* name, bool only_regular, const DigestAlgorithm& /*algorithm*/,
+                    std::size_t /*bytes*/, SumDigest* digest, ReadGate* /*gate*/) {
+  std::unique_lock<std::mutex> hold(g_lateLock);
+  const std::string file(name);
+  if (file == "stream") {
+    if (only_regular) {
+      g_lateChanged.wait_for(hold, std::chrono::seconds(10), [] { return g_afterReadByWorker; });
+      return kNotRegular;
+    }
+    g_streamRead = true;
+  } else if (file == "after") {
+    ++g_afterReads;
+    // What the stream's writer leaves in it: the whole file only once the stream is read.
+    *digest = NameDigest(g_streamRead ? "after" : "aft");
+    if (only_regular) g_afterReadByWorker = true;
+    g_lateChanged.notify_all();
+    return 0;
+  }
+  *digest = NameDigest(name);
+  return 0;
+}
+
+TEST(DigestQueueTest, SeamAFileReadBeforeAStreamAheadOfItWasFoundIsReadAgainAfterIt) {
+  const std::vector<std::string> names = {"stream", "after", "last"};
+  DigestQueue queue(StreamFoundLate, Md5Algorithm(), 2);
+  for (const std::string& name : names) queue.Add(name.c_str(), NameDigest(name.c_str()), 16);
+  {
+    // The workers have them both before the taker comes to the stream.
+    std::unique_lock<std::mutex> hold(g_lateLock);
+    g_lateChanged.wait_for(hold, std::chrono::seconds(10), [] { return g_afterReadByWorker; });
+  }
+  for (const std::string& name : names) {
+    DigestQueue::Item& item = queue.TakeOldest();
+    EXPECT_EQ(name, std::string(item.name));
+    EXPECT_EQ(0, item.error);
+    EXPECT_EQ(NameDigest(name.c_str()), item.computed) << name;
+  }
+  std::lock_guard<std::mutex> hold(g_lateLock);
+  EXPECT_TRUE(g_afterReadByWorker) << "expected the file after the stream read ahead of it";
+  EXPECT_EQ(2, g_afterReads);
+}

@@ -65,6 +65,13 @@ if ((${#emulator[@]} == 0)); then
     : >copy
     compare "tee, round $round" 'head -c 3000000 /dev/urandom >big; cat src big src | tee copy | $P -c tee-list >/dev/null; cat src | tee copy | $P -c tee-list'
   done
+  # Likewise a FIFO whose writer writes `copy` as it feeds the FIFO, a moment after the run
+  # starts: until then `copy` holds older bytes, which a file read ahead of the FIFO would give.
+  printf '%s  pipe\n%s  copy\n' "$(md5sum <src | cut -c1-32)" "$(md5sum <src | cut -c1-32)" >fifo-list
+  for round in 1 2 3; do
+    compare "FIFO writing a later file, round $round" \
+      'rm -f pipe; mkfifo pipe; printf stale >copy; (sleep 0.2; tee copy <src >pipe) & $P -c fifo-list; wait'
+  done
   # Standard input closed: "-" is a bad descriptor, and the list never stands in for it.
   compare "closed input, dash in a list" '$P -c dash-list <&-'
   compare "closed input as the list" '$P -c <&-'
