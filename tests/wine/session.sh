@@ -11,12 +11,15 @@ cmd=${1:?usage: session.sh start|stop|env STATE_DIR | scale STATE_DIR DPI}
 state=${2:?usage: session.sh start|stop|env STATE_DIR}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 
 # The user's language follows LANG under Wine: the tests run in English (C.UTF-8: the C locale,
 # whose plain form would also make Wine read file names as ASCII) unless a test asks for another,
-# and nothing set in the caller's environment overrides that.
+# and nothing set in the caller's environment overrides that. Wine itself starts through bin/wine.
 session_env() {
-  echo "export WINEPREFIX='$state/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=':$(cat "$state/display")' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= LC_CTYPE= LANGUAGE="
+  local path=$PATH
+  case ":$path:" in *":$here/bin:"*) ;; *) path="$here/bin:$path" ;; esac
+  echo "export PATH='$path' WINEPREFIX='$state/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=':$(cat "$state/display")' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= LC_CTYPE= LANGUAGE="
 }
 
 # Wine does not find the fonts of its own package in the system folder, and would draw every
