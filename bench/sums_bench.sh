@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of hashfile -a against each algorithm's coreutils program on one
-# cached 1 GiB file, by turns, five rounds: the median elapsed time of each and the ratio (the
-# program's time over hashfile's: 1.0 or more is as fast). Then the scaling of hashfile -c over
+# cached 1 GiB file, by turns, five rounds: the median elapsed time of each and the median of
+# the rounds' ratios (the program's time over hashfile's: 1.0 or more is as fast). Then the scaling of hashfile -c over
 # its workers: 10,000 cached files of 1 to 8 KiB and, from /, this machine's package lists,
 # with HASHFILE_BENCH_WORKERS (the benchmark's knob) at 1, 2, 3, 4, 8, ... and the processors,
 # every count once in each round, so that the machine's changing load weighs on all alike; and
@@ -33,13 +33,6 @@ median_of() {  # median_of FILE
   sort -n "$1" | sed -n "$((($(wc -l <"$1") + 1) / 2))p"
 }
 
-# The median of the elapsed times of `rounds` runs of a command.
-median() {  # median COMMAND...
-  local i
-  : >"$work/times"
-  for ((i = 0; i < rounds; i++)); do elapsed "$@" >>"$work/times"; done
-  median_of "$work/times"
-}
 
 if [ -z "${SKIP_SPEED:-}" ]; then
   head -c 1073741824 /dev/urandom >"$work/big"
@@ -52,10 +45,21 @@ if [ -z "${SKIP_SPEED:-}" ]; then
       continue
     fi
     program=${programs[$algorithm]}
-    theirs=$(median "$program" "$work/big")
-    ours=$(median "$hashfile" -a "$algorithm" "$work/big")
+    # By turns, each round's ratio from its two runs side by side: the machine's speed drifts
+    # by a fifth from minute to minute here, less from one second to the next.
+    : >"$work/theirs"
+    : >"$work/ours"
+    : >"$work/ratios"
+    for ((i = 0; i < rounds; i++)); do
+      theirs=$(elapsed "$program" "$work/big")
+      ours=$(elapsed "$hashfile" -a "$algorithm" "$work/big")
+      echo "$theirs" >>"$work/theirs"
+      echo "$ours" >>"$work/ours"
+      echo "$theirs / $ours" | bc -l >>"$work/ratios"
+    done
     printf -- '-a %-8s ratio %.2f  (hashfile %.3f s, %s %.3f s)\n' "$algorithm" \
-      "$(echo "$theirs / $ours" | bc -l)" "$ours" "$program" "$theirs"
+      "$(median_of "$work/ratios")" "$(median_of "$work/ours")" "$program" \
+      "$(median_of "$work/theirs")"
   done
   rm "$work/big"
 fi
